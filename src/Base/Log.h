@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Base/Function.h"
+
+#include <fmt/core.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace Base {
+
+enum class LogLevel { debug, info, notice, warning, error };
+
+/// Wraps a value that identifies a person or a device; the log shows "<private>" in its place.
+struct Private {
+    template <typename T>
+    explicit Private(const T&) {}
+};
+
+/// Writes to the system log, which is standard error: one line an event, from any thread. Levels below `notice` appear
+/// only when CAVUNO_LOG is "info" or "debug". A file declares its own:
+///
+///     constexpr Base::Logger logger{Base::hostSubsystem, "capture"};
+struct Logger {
+    std::string_view subsystem;
+    std::string_view category;
+
+    template <typename... Args>
+    void debug(fmt::format_string<Args...> format, Args&&... args) const {
+        write(LogLevel::debug, format, fmt::make_format_args(args...));
+    }
+    template <typename... Args>
+    void info(fmt::format_string<Args...> format, Args&&... args) const {
+        write(LogLevel::info, format, fmt::make_format_args(args...));
+    }
+    template <typename... Args>
+    void notice(fmt::format_string<Args...> format, Args&&... args) const {
+        write(LogLevel::notice, format, fmt::make_format_args(args...));
+    }
+    template <typename... Args>
+    void warning(fmt::format_string<Args...> format, Args&&... args) const {
+        write(LogLevel::warning, format, fmt::make_format_args(args...));
+    }
+    template <typename... Args>
+    void error(fmt::format_string<Args...> format, Args&&... args) const {
+        write(LogLevel::error, format, fmt::make_format_args(args...));
+    }
+
+    void write(LogLevel level, fmt::string_view format, fmt::format_args args) const;
+};
+
+constexpr std::string_view hostSubsystem = "llc.hollbet.wimbra.host";
+constexpr std::string_view clientSubsystem = "llc.hollbet.wimbra.client";
+
+/// `text` with control characters and line separators written as escapes, so that a peer's words cannot forge a line.
+[[nodiscard]] std::string asOneLine(std::string_view text);
+
+using LogSink = std::function<void(LogLevel, const Logger&, std::string_view message)>;
+
+/// Sends messages of every level to `sink` in place of standard error, while the hold lasts. Calls are serialised.
+Hold redirectLog(LogSink sink);
+
+} // namespace Base
+
+template <>
+struct fmt::formatter<Base::Private> {
+    constexpr auto parse(format_parse_context& context) { return context.begin(); }
+    auto format(Base::Private, format_context& context) const { return fmt::format_to(context.out(), "<private>"); }
+};
