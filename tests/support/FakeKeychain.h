@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Platform/Keychain.h"
+
+#include <map>
+
+namespace Testing {
+
+/// A keychain in memory, for one thread.
+class FakeKeychain : public Platform::Keychain {
+public:
+    std::optional<Base::Bytes> read(const ItemName& name) override {
+        failIfSet(failure);
+        const auto found = items.find(name);
+        return found == items.end() ? std::nullopt : std::optional(found->second);
+    }
+
+    bool add(const ItemName& name, Base::ByteView secret) override {
+        requireWritable();
+        return items.emplace(name, Base::toBytes(secret)).second;
+    }
+
+    bool update(const ItemName& name, Base::ByteView secret) override {
+        requireWritable();
+        const auto found = items.find(name);
+        if (found != items.end()) {
+            found->second = Base::toBytes(secret);
+        }
+        return found != items.end();
+    }
+
+    void remove(const ItemName& name) override {
+        requireWritable();
+        items.erase(name);
+    }
+
+    std::map<ItemName, Base::Bytes> items;
+    /// Thrown by every operation while it is set.
+    std::optional<Platform::KeychainError> failure;
+    /// Thrown by every operation but `read` while it is set.
+    std::optional<Platform::KeychainError> writeFailure;
+
+private:
+    static void failIfSet(const std::optional<Platform::KeychainError>& error) {
+        if (error) {
+            throw *error;
+        }
+    }
+
+    void requireWritable() const {
+        failIfSet(failure);
+        failIfSet(writeFailure);
+    }
+};
+
+} // namespace Testing
