@@ -73,4 +73,4 @@ private:
     std::shared_ptr<ConnectionState> state_;
 };
 
-}  // namespace Quon
+} // namespace Quon

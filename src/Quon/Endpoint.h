@@ -80,4 +80,4 @@ private:
     std::shared_ptr<NetworkThread> thread_;
 };
 
-}  // namespace Quon
+} // namespace Quon

@@ -19,4 +19,4 @@ struct EndpointAddress {
     bool operator==(const EndpointAddress&) const = default;
 };
 
-}  // namespace Quon
+} // namespace Quon

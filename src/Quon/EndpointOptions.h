@@ -44,4 +44,4 @@ struct EndpointOptions {
     bool operator==(const EndpointOptions&) const = default;
 };
 
-}  // namespace Quon
+} // namespace Quon

@@ -24,4 +24,4 @@ private:
     EndpointAddress address_;
 };
 
-}  // namespace Quon
+} // namespace Quon

@@ -51,4 +51,4 @@ private:
     std::optional<std::uint64_t> closeCode_;
 };
 
-}  // namespace Quon
+} // namespace Quon

@@ -51,4 +51,4 @@ private:
     std::shared_ptr<IncomingState> state_;
 };
 
-}  // namespace Quon
+} // namespace Quon

@@ -39,4 +39,4 @@ private:
     KeyBytes bytes_;
 };
 
-}  // namespace Quon
+} // namespace Quon

@@ -16,4 +16,4 @@ struct PathSnapshot {
     bool operator==(const PathSnapshot&) const = default;
 };
 
-}  // namespace Quon
+} // namespace Quon

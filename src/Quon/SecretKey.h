@@ -22,4 +22,4 @@ private:
     KeyBytes bytes_;
 };
 
-}  // namespace Quon
+} // namespace Quon

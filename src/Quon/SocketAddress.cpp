@@ -29,7 +29,8 @@ std::optional<std::uint32_t> parseZone(std::string_view text) {
 
 std::optional<SocketAddress> parseV4(std::string_view text) {
     SocketAddress address;
-    return inet_pton(AF_INET, std::string(text).c_str(), address.ip.data()) == 1 ? std::optional(address) : std::nullopt;
+    return inet_pton(AF_INET, std::string(text).c_str(), address.ip.data()) == 1 ? std::optional(address)
+                                                                                 : std::nullopt;
 }
 
 std::optional<SocketAddress> parseV6(std::string_view text) {

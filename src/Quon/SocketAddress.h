@@ -41,4 +41,4 @@ struct SocketAddress {
     auto operator<=>(const SocketAddress&) const = default;
 };
 
-}  // namespace Quon
+} // namespace Quon

@@ -54,4 +54,4 @@ private:
     std::shared_ptr<StreamState> state_;
 };
 
-}  // namespace Quon
+} // namespace Quon
