@@ -1,0 +1,70 @@
+#include "Base/Log.h"
+
+#include "Base/Clock.h"
+#include "Base/Text.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+namespace Base {
+namespace {
+
+constexpr std::array<std::string_view, 5> levelNames{"debug", "info", "notice", "warning", "error"};
+
+std::mutex sinkMutex;
+const LogSink* redirection = nullptr;
+
+LogLevel lowestShownLevel() {
+    const char* setting = std::getenv("CAVUNO_LOG");
+    const std::string_view name = setting != nullptr ? setting : "";
+    if (name == "debug") {
+        return LogLevel::debug;
+    }
+    return name == "info" ? LogLevel::info : LogLevel::notice;
+}
+
+} // namespace
+
+void Logger::write(LogLevel level, fmt::string_view format, fmt::format_args args) const {
+    static const LogLevel lowestShown = lowestShownLevel();
+    const std::lock_guard lock(sinkMutex);
+    if (redirection == nullptr && level < lowestShown) {
+        return;
+    }
+    const std::string message = asOneLine(fmt::vformat(format, args));
+    if (redirection != nullptr) {
+        (*redirection)(level, *this, message);
+        return;
+    }
+    const std::string line = fmt::format("{} {} [{}:{}] {}\n", iso8601(WallClock::now()),
+                                         levelNames[static_cast<std::size_t>(level)], subsystem, category, message);
+    std::fputs(line.c_str(), stderr);
+}
+
+std::string asOneLine(std::string_view text) {
+    constexpr char32_t lineSeparator = 0x2028;
+    constexpr char32_t paragraphSeparator = 0x2029;
+    std::u32string line;
+    for (const char32_t scalar : scalars(text)) {
+        if (isControl(scalar) || scalar == lineSeparator || scalar == paragraphSeparator) {
+            line += scalars(fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(scalar)));
+        } else {
+            line += scalar;
+        }
+    }
+    return toUTF8(line);
+}
+
+Hold redirectLog(LogSink sink) {
+    auto owned = std::make_unique<LogSink>(std::move(sink));
+    const std::lock_guard lock(sinkMutex);
+    const LogSink* former = std::exchange(redirection, owned.get());
+    return Hold([former, owned = std::move(owned)] {
+        const std::lock_guard lock(sinkMutex);
+        redirection = former;
+    });
+}
+
+} // namespace Base

@@ -1,0 +1,48 @@
+#include "WimbraKit/Support/FileLog.h"
+
+#include <fcntl.h>
+#include <fmt/core.h>
+
+namespace WimbraKit {
+namespace {
+
+constexpr std::uintmax_t standardMaxBytes = 1'000'000;
+
+} // namespace
+
+FileLog::FileLog(Base::Path url, std::uintmax_t maxBytes) : url_(std::move(url)), maxBytes_(maxBytes) {}
+
+FileLog FileLog::named(std::string_view name, const Platform::Folders& folders) {
+    return {folders.logs / "Cavuno" / fmt::format("{}.log", name), standardMaxBytes};
+}
+
+void FileLog::write(std::string_view message, Base::Date at) {
+    queue_.post([this, line = fmt::format("{} {}\n", Base::iso8601(at), message)] { append(line); });
+}
+
+void FileLog::flush() {
+    queue_.runAndWait([] {});
+}
+
+Base::Path FileLog::rotatedURL() const {
+    return Base::Path(url_).replace_extension("1.log");
+}
+
+void FileLog::append(const std::string& line) const {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(url_, error);
+    if (error) {
+        std::filesystem::create_directories(url_.parent_path(), error);
+    } else if (size + line.size() > maxBytes_) {
+        // Should the move fail, the file grows past its limit: that loses less than starting it again.
+        std::filesystem::rename(url_, rotatedURL(), error);
+    }
+    const Base::FileDescriptor file(::open(url_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+    try {
+        Base::writeAll(file.get(), Base::asBytes(line));
+    } catch (const std::system_error&) {
+        // The line is lost; the next one tries everything again.
+    }
+}
+
+} // namespace WimbraKit
