@@ -1,0 +1,224 @@
+#include "Platform/Linux/Sound/PulseConnection.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <mutex>
+#include <new>
+
+namespace Platform {
+namespace {
+
+constexpr auto retryInterval = 1s;
+
+// A server that takes longer has hung, and must not take our windows with it.
+constexpr std::chrono::microseconds answerTimeout = 3s;
+
+std::string text(const char* optional) {
+    return optional != nullptr ? optional : "";
+}
+
+void storeSuccess(pa_context*, int success, void* result) {
+    *static_cast<bool*>(result) = success != 0;
+}
+
+void storeHasIndex(pa_context*, std::uint32_t index, void* result) {
+    *static_cast<bool*>(result) = index != PA_INVALID_INDEX;
+}
+
+void storeDefaultSink(pa_context*, const pa_server_info* info, void* state) {
+    if (info != nullptr) {
+        static_cast<PulseState*>(state)->defaultSink = text(info->default_sink_name);
+    }
+}
+
+void storeSink(pa_context*, const pa_sink_info* info, int, void* state) {
+    if (info != nullptr) {
+        static_cast<PulseState*>(state)->sinks.push_back({text(info->name), info->mute != 0});
+    }
+}
+
+void storeModule(pa_context*, const pa_module_info* info, int, void* state) {
+    if (info != nullptr) {
+        static_cast<PulseState*>(state)->modules.push_back({info->index, text(info->name), text(info->argument)});
+    }
+}
+
+/// A sink also reports every move of its volume, which is of no interest.
+bool isOfInterest(pa_subscription_event_type_t event) {
+    return (event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SERVER ||
+           (event & PA_SUBSCRIPTION_EVENT_TYPE_MASK) != PA_SUBSCRIPTION_EVENT_CHANGE;
+}
+
+} // namespace
+
+const PulseState::Sink* PulseState::sink(std::string_view name) const {
+    const auto found = std::ranges::find(sinks, name, &Sink::name);
+    return found == sinks.end() ? nullptr : &*found;
+}
+
+PulseConnection::PulseConnection(Base::Executor& main, std::string address, std::function<void()> onChange)
+    : main_(main), address_(std::move(address)), onChange_(std::move(onChange)), loop_(pa_threaded_mainloop_new()) {
+    if (loop_ == nullptr) {
+        throw std::bad_alloc();
+    }
+    pa_threaded_mainloop_set_name(loop_, "wimbra.audio");
+    if (pa_threaded_mainloop_start(loop_) < 0) {
+        return; // Without its thread this stays a connection to nothing.
+    }
+    connect();
+
+    const std::lock_guard guard(*this);
+    if (context_ != nullptr) {
+        waitUntil([this] { return context() != nullptr || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)); });
+    }
+}
+
+PulseConnection::~PulseConnection() {
+    pa_threaded_mainloop_stop(loop_);
+    disconnect();
+    pa_threaded_mainloop_free(loop_);
+}
+
+std::optional<PulseState> PulseConnection::query() {
+    PulseState state;
+    const bool isComplete =
+        perform([&](pa_context* context) { return pa_context_get_server_info(context, storeDefaultSink, &state); }) &&
+        perform([&](pa_context* context) { return pa_context_get_sink_info_list(context, storeSink, &state); }) &&
+        perform([&](pa_context* context) { return pa_context_get_module_info_list(context, storeModule, &state); });
+    return isComplete ? std::optional(std::move(state)) : std::nullopt;
+}
+
+bool PulseConnection::setDefaultSink(const std::string& sink) {
+    bool isDone = false;
+    perform(
+        [&](pa_context* context) { return pa_context_set_default_sink(context, sink.c_str(), storeSuccess, &isDone); });
+    return isDone;
+}
+
+bool PulseConnection::setMuted(const std::string& sink, bool muted) {
+    bool isDone = false;
+    perform([&](pa_context* context) {
+        return pa_context_set_sink_mute_by_name(context, sink.c_str(), muted, storeSuccess, &isDone);
+    });
+    return isDone;
+}
+
+bool PulseConnection::loadModule(const char* name, const std::string& arguments) {
+    bool isDone = false;
+    perform([&](pa_context* context) {
+        return pa_context_load_module(context, name, arguments.c_str(), storeHasIndex, &isDone);
+    });
+    return isDone;
+}
+
+bool PulseConnection::unloadModule(std::uint32_t index) {
+    bool isDone = false;
+    perform([&](pa_context* context) { return pa_context_unload_module(context, index, storeSuccess, &isDone); });
+    return isDone;
+}
+
+void PulseConnection::lock() {
+    pa_threaded_mainloop_lock(loop_);
+}
+
+void PulseConnection::unlock() {
+    pa_threaded_mainloop_unlock(loop_);
+}
+
+pa_context* PulseConnection::context() const {
+    return context_ != nullptr && pa_context_get_state(context_) == PA_CONTEXT_READY ? context_ : nullptr;
+}
+
+void PulseConnection::connect() {
+    const std::lock_guard guard(*this);
+    disconnect();
+    ++generation_;
+    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Cavuno");
+    if (context_ == nullptr) {
+        return;
+    }
+    const auto onState = [](pa_context*, void* self) { static_cast<PulseConnection*>(self)->stateChanged(); };
+    const auto onEvent = [](pa_context*, pa_subscription_event_type_t event, std::uint32_t, void* self) {
+        if (isOfInterest(event)) {
+            static_cast<PulseConnection*>(self)->announceChange();
+        }
+    };
+    pa_context_set_state_callback(context_, onState, this);
+    pa_context_set_subscribe_callback(context_, onEvent, this);
+    // A failure reaches the state callback. Starting a server is the desktop's business, not ours.
+    pa_context_connect(context_, address_.empty() ? nullptr : address_.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr);
+}
+
+void PulseConnection::disconnect() {
+    if (context_ != nullptr) {
+        pa_context_set_state_callback(context_, nullptr, nullptr);
+        pa_context_disconnect(context_);
+        pa_context_unref(std::exchange(context_, nullptr));
+    }
+}
+
+void PulseConnection::stateChanged() {
+    const pa_context_state_t state = pa_context_get_state(context_);
+    if (state == PA_CONTEXT_READY) {
+        constexpr auto events = PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_MODULE;
+        const Base::CHandle<pa_operation, pa_operation_unref> subscription(
+            pa_context_subscribe(context_, static_cast<pa_subscription_mask_t>(events), nullptr, nullptr));
+    } else if (!PA_CONTEXT_IS_GOOD(state)) {
+        retry_ = main_.postAfter(retryInterval, [this] { connect(); });
+    }
+    if (const bool isReady = state == PA_CONTEXT_READY; isReady != std::exchange(wasReady_, isReady)) {
+        announceChange();
+    }
+    pa_threaded_mainloop_signal(loop_, 0);
+}
+
+void PulseConnection::announceChange() {
+    if (announcement_) {
+        return;
+    }
+    announcement_ = main_.postAfter(0s, [this] {
+        {
+            const std::lock_guard guard(*this);
+            announcement_.dismiss();
+        }
+        onChange_();
+    });
+}
+
+bool PulseConnection::perform(const std::function<pa_operation*(pa_context*)>& request) {
+    const std::lock_guard guard(*this);
+    const Base::CHandle<pa_operation, pa_operation_unref> operation(context() ? request(context_) : nullptr);
+    if (!operation) {
+        return false;
+    }
+    const auto wake = [](pa_operation*, void* loop) {
+        pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+    };
+    pa_operation_set_state_callback(operation.get(), wake, loop_);
+    if (!waitUntil([&] { return pa_operation_get_state(operation.get()) != PA_OPERATION_RUNNING; })) {
+        // This cancels the request, and spares later ones the wait until the server takes a new connection.
+        pa_context_disconnect(context_);
+    }
+    return pa_operation_get_state(operation.get()) == PA_OPERATION_DONE;
+}
+
+bool PulseConnection::waitUntil(const std::function<bool()>& condition) {
+    struct Alarm {
+        pa_threaded_mainloop* loop;
+        bool hasRung = false;
+    } alarm{loop_};
+    const auto ring = [](pa_mainloop_api*, pa_time_event*, const timeval*, void* data) {
+        auto& alarm = *static_cast<Alarm*>(data);
+        alarm.hasRung = true;
+        pa_threaded_mainloop_signal(alarm.loop, 0);
+    };
+    pa_time_event* timer = pa_context_rttime_new(context_, pa_rtclock_now() + answerTimeout.count(), ring, &alarm);
+    while (!condition() && !alarm.hasRung) {
+        pa_threaded_mainloop_wait(loop_);
+    }
+    pa_threaded_mainloop_get_api(loop_)->time_free(timer);
+    return condition();
+}
+
+} // namespace Platform

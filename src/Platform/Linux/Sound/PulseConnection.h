@@ -1,0 +1,88 @@
+#pragma once
+
+#include "Base/Executor.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct pa_context;
+struct pa_operation;
+struct pa_threaded_mainloop;
+
+namespace Platform {
+
+/// What a sound server holds at one moment. A sink is an output device, real or not.
+struct PulseState {
+    struct Sink {
+        std::string name;
+        bool isMuted = false;
+    };
+    struct Module {
+        std::uint32_t index = 0;
+        std::string name;
+        std::string arguments;
+    };
+
+    std::string defaultSink;
+    std::vector<Sink> sinks;
+    std::vector<Module> modules;
+
+    /// Null when there is none of that name.
+    [[nodiscard]] const Sink* sink(std::string_view name) const;
+};
+
+/// The link to a PulseAudio or PipeWire server, made again whenever it breaks, and the sound thread that serves it.
+/// Main thread only, except for the lock and what it guards.
+class PulseConnection {
+public:
+    /// An empty `address` means the user's own server. `onChange` runs on `main` after the server has come or gone, or
+    /// its sinks, default or modules have changed. Waits for the first attempt to connect.
+    PulseConnection(Base::Executor& main, std::string address, std::function<void()> onChange);
+    PulseConnection(const PulseConnection&) = delete;
+    PulseConnection& operator=(const PulseConnection&) = delete;
+    ~PulseConnection();
+
+    // These wait for the server's answer, and fail at once when there is no server. Do not hold the lock.
+    [[nodiscard]] std::optional<PulseState> query();
+    bool setDefaultSink(const std::string& sink);
+    bool setMuted(const std::string& sink, bool muted);
+    bool loadModule(const char* name, const std::string& arguments);
+    bool unloadModule(std::uint32_t index);
+
+    /// Changes with every new link: the server behind it may have forgotten everything.
+    [[nodiscard]] unsigned generation() const { return generation_; }
+
+    /// Keeps the sound thread still. Needed around every use of libpulse from another thread.
+    void lock();
+    void unlock();
+
+    /// Null while there is no server. Hold the lock.
+    [[nodiscard]] pa_context* context() const;
+
+private:
+    void connect();
+    void disconnect();
+    void stateChanged();
+    void announceChange();
+
+    /// Starts a request and answers whether it was answered in time.
+    bool perform(const std::function<pa_operation*(pa_context*)>& request);
+    bool waitUntil(const std::function<bool()>& condition);
+
+    Base::Executor& main_;
+    const std::string address_;
+    const std::function<void()> onChange_;
+    unsigned generation_ = 0;
+    pa_threaded_mainloop* loop_;
+
+    // Guarded by the lock.
+    pa_context* context_ = nullptr;
+    bool wasReady_ = false;
+    Base::Hold announcement_;
+    Base::Hold retry_;
+};
+
+} // namespace Platform

@@ -1,0 +1,162 @@
+#include "Platform/Linux/Sound/PulseDiversion.h"
+
+#include "Base/Crypto.h"
+#include "Base/Log.h"
+
+#include <algorithm>
+
+namespace Platform {
+namespace {
+
+constexpr Base::Logger logger{Base::hostSubsystem, "audio"};
+
+constexpr std::string_view recordKey = "soundDiversionRestore";
+constexpr std::string_view sinkPrefix = "cavuno_capture_";
+constexpr const char* sinkModule = "module-null-sink";
+constexpr const char* loopbackModule = "module-loopback";
+
+/// Ours, or that of another instance on the same server.
+bool isCaptureSink(std::string_view name) {
+    return name.starts_with(sinkPrefix);
+}
+
+std::string sinkArguments(const std::string& sink) {
+    // Without `norewinds` an idle null sink renders two seconds ahead, and its monitor is silent for that long.
+    return fmt::format("sink_name={} format=float32le rate=48000 channels=2 norewinds=1 "
+                       "sink_properties=device.description=Cavuno",
+                       sink);
+}
+
+std::string loopbackArguments(const std::string& sink, const std::string& speakers) {
+    // Were the server free to move its ends, it could join a microphone to the speakers, or our sink to itself.
+    return fmt::format(R"(source={}.monitor sink="{}" latency_msec=40 source_dont_move=true sink_dont_move=true)", sink,
+                       speakers);
+}
+
+/// A device names itself, and must not be able to add arguments.
+bool canBeQuoted(std::string_view name) {
+    return name.find_first_of("\"\\") == std::string_view::npos;
+}
+
+} // namespace
+
+PulseDiversion::PulseDiversion(PulseConnection& connection, UserDefaults& defaults)
+    : connection_(connection), defaults_(defaults) {
+    const auto stored = defaults_.get<std::vector<std::string>>(recordKey);
+    if (stored && stored->size() == 2 && isCaptureSink(stored->front())) {
+        record_ = {.sink = stored->front(), .formerDefault = stored->back()};
+    }
+}
+
+void PulseDiversion::update(const PulseState& state, bool isWanted) {
+    if (!isWanted) {
+        refusal_.reset();
+        undo(state);
+        return;
+    }
+    const Attempt attempt{.generation = connection_.generation(), .speakers = speakers(state)};
+    if (attempt == refusal_) {
+        return;
+    }
+    refusal_.reset();
+    if (install(state)) {
+        return;
+    }
+    // Half a diversion would leave the speakers dead.
+    if (const auto halfDone = connection_.query()) {
+        logger.error("The sound server refused to let its sound be captured");
+        refusal_ = attempt;
+        undo(*halfDone);
+    }
+}
+
+std::optional<std::string> PulseDiversion::speakers(const PulseState& state) const {
+    if (record_ && state.sink(record_->formerDefault)) {
+        return record_->formerDefault;
+    }
+    if (state.sink(state.defaultSink) && !(record_ && isCaptureSink(state.defaultSink))) {
+        return state.defaultSink;
+    }
+    const auto other = std::ranges::find_if_not(state.sinks, isCaptureSink, &PulseState::Sink::name);
+    return other == state.sinks.end() ? std::nullopt : std::optional(other->name);
+}
+
+std::optional<std::string> PulseDiversion::monitor(const PulseState& state) const {
+    return record_ && state.sink(record_->sink) ? std::optional(record_->sink + ".monitor") : std::nullopt;
+}
+
+bool PulseDiversion::install(const PulseState& state) {
+    if (!record_) {
+        store(
+            {.sink = std::string(sinkPrefix) + Base::toHex(Base::randomBytes(4)), .formerDefault = state.defaultSink});
+    }
+    const bool isNew = state.sink(record_->sink) == nullptr;
+    // While our sink exists, a default other than it is the user's new choice; after a restart it is the server's
+    // guess.
+    const bool userChose = !isNew && !isCaptureSink(state.defaultSink);
+    if (userChose && state.defaultSink != record_->formerDefault) {
+        store({.sink = record_->sink, .formerDefault = state.defaultSink});
+    }
+
+    if (isNew && !connection_.loadModule(sinkModule, sinkArguments(record_->sink))) {
+        return false;
+    }
+    if (!loopToSpeakers(state)) {
+        return false;
+    }
+    return !(isNew || userChose) || connection_.setDefaultSink(record_->sink);
+}
+
+bool PulseDiversion::loopToSpeakers(const PulseState& state) {
+    const auto target = speakers(state);
+    if (target && !canBeQuoted(*target)) {
+        return false;
+    }
+    const std::string wanted = target ? loopbackArguments(record_->sink, *target) : "";
+    bool isLooped = false;
+    for (const auto& module : state.modules) {
+        if (module.name != loopbackModule || !owns(module)) {
+            continue;
+        }
+        if (module.arguments == wanted) {
+            isLooped = true;
+        } else {
+            connection_.unloadModule(module.index);
+        }
+    }
+    return isLooped || !target || connection_.loadModule(loopbackModule, wanted);
+}
+
+void PulseDiversion::undo(const PulseState& state) {
+    if (!record_) {
+        return;
+    }
+    // Any other default is one that the user has chosen since.
+    if (const auto target = speakers(state); target && state.defaultSink == record_->sink) {
+        connection_.setDefaultSink(*target);
+    }
+    bool isUndone = true;
+    for (const char* kind : {loopbackModule, sinkModule}) {
+        for (const auto& module : state.modules) {
+            if (module.name == kind && owns(module) && !connection_.unloadModule(module.index)) {
+                isUndone = false;
+            }
+        }
+    }
+    if (isUndone) {
+        record_.reset();
+        defaults_.remove(recordKey);
+    }
+}
+
+void PulseDiversion::store(Record record) {
+    defaults_.set(recordKey, std::vector{record.sink, record.formerDefault});
+    record_ = std::move(record);
+}
+
+bool PulseDiversion::owns(const PulseState::Module& module) const {
+    return module.arguments.starts_with(fmt::format("sink_name={} ", record_->sink)) ||
+           module.arguments.starts_with(fmt::format("source={}.monitor ", record_->sink));
+}
+
+} // namespace Platform
