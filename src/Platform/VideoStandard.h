@@ -1,0 +1,7 @@
+#pragma once
+
+namespace Platform {
+
+enum class VideoStandard { h264, hevc };
+
+}
