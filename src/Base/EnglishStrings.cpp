@@ -8,6 +8,14 @@ namespace {
 constexpr StringEntry entries[] = {
     {"{} minutes", "", "{} minute"},     {"{} seconds", "", "{} second"},   {"{} minutes ago", "", "{} minute ago"},
     {"{} hours ago", "", "{} hour ago"}, {"{} displays", "", "{} display"},
+    {"{} minutes", "", "{} minute"},
+    {"{} seconds", "", "{} second"},
+    {"{} permissions needed", "", "{} permission needed"},
+    {"Accessibility", "Input Control"},
+    {"Needed to show this Mac on your other devices.", "Needed to show this computer on your other devices."},
+    {"So your devices can find this Mac on your home network.",
+     "So your devices can find this computer on your home network."},
+    {"permissions.missing.many {}", "Missing {}"},
 };
 
 } // namespace

@@ -3,6 +3,9 @@
 #include "Base/Clock.h"
 #include "Base/Text.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -68,3 +71,8 @@ Hold redirectLog(LogSink sink) {
 }
 
 } // namespace Base
+
+fmt::format_context::iterator fmt::formatter<Base::Private>::format(Base::Private, format_context& context) const {
+    constexpr std::string_view mask = "<private>";
+    return std::copy(mask.begin(), mask.end(), context.out());
+}

@@ -66,5 +66,5 @@ Hold redirectLog(LogSink sink);
 template <>
 struct fmt::formatter<Base::Private> {
     constexpr auto parse(format_parse_context& context) { return context.begin(); }
-    auto format(Base::Private, format_context& context) const { return fmt::format_to(context.out(), "<private>"); }
+    format_context::iterator format(Base::Private, format_context& context) const;
 };

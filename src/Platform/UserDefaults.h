@@ -3,6 +3,7 @@
 #include "Base/Bytes.h"
 #include "Base/Clock.h"
 
+#include <map>
 #include <variant>
 
 namespace Platform {
@@ -10,8 +11,9 @@ namespace Platform {
 /// The user's settings: typed values by key, kept across runs. Thread-safe.
 class UserDefaults {
 public:
+    using Counts = std::map<std::string, std::int64_t>;
     using Value =
-        std::variant<bool, std::int64_t, double, std::string, Base::Bytes, Base::Date, std::vector<std::string>>;
+        std::variant<bool, std::int64_t, double, std::string, Base::Bytes, Base::Date, std::vector<std::string>, Counts>;
 
     virtual ~UserDefaults() = default;
 

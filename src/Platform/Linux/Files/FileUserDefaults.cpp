@@ -11,12 +11,13 @@ using Base::Json;
 
 constexpr Base::Logger logger{Base::hostSubsystem, "defaults"};
 
-/// The two types that JSON lacks are wrapped in an object that names them.
+/// The types that JSON cannot tell apart are wrapped in an object that names them.
 Json toJson(const UserDefaults::Value& value) {
     return std::visit(Base::Overloaded{
                           [](const Base::Bytes& bytes) { return Json{{"data", Base::toBase64(bytes)}}; },
                           [](const Base::Date& date) { return Json{{"date", date}}; },
-                          [](const auto& plain) { return Json(plain); },
+                          [](const UserDefaults::Counts& counts) { return Json{{"counts", counts}}; },
+[](const auto& plain) { return Json(plain); },
                       },
                       value);
 }
@@ -32,6 +33,9 @@ UserDefaults::Value fromJson(const Json& json) {
     case Json::value_t::array: return json.get<std::vector<std::string>>();
     default: break;
     }
+    if (json.contains("counts")) {
+return json.at("counts").get<UserDefaults::Counts>();
+}
     if (json.contains("date")) {
         return json.at("date").get<Base::Date>();
     }

@@ -1,0 +1,35 @@
+# Shared by the scripts beside it: goes to the top of the checkout and offers the steps that they all take.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+# Installs whichever of scripts/packages.txt are missing.
+install_packages() {
+    local package missing=() as_root=()
+    local installed
+    installed=$(dpkg-query --show --showformat='${db:Status-Status} ${Package}\n')
+    for package in $(grep -v '^#' scripts/packages.txt); do
+        grep -qxF "installed $package" <<<"$installed" || missing+=("$package")
+    done
+    ((${#missing[@]})) || return 0
+
+    echo "Installing ${missing[*]}"
+    ((EUID == 0)) || as_root=(sudo)
+    "${as_root[@]}" apt-get update --quiet
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install --quiet --yes --no-install-recommends "${missing[@]}"
+}
+
+# build PRESET [TARGET…]
+build() {
+    local preset=$1
+    shift
+    [[ -f build/$preset/build.ninja ]] || cmake --preset "$preset" --log-level=WARNING
+    cmake --build "build/$preset" -- "$@"
+}
+
+# run_tests PRESET [CTEST OPTION…]
+run_tests() {
+    local preset=$1
+    shift
+    ctest --test-dir "build/$preset" --parallel "$(nproc)" --output-on-failure --no-tests=error "$@"
+}
