@@ -6,8 +6,11 @@ namespace {
 // Keys are shared with Cavuno's builds for other systems. These rows reword the ones that would be false on Linux, and
 // give singular forms.
 constexpr StringEntry entries[] = {
-    {"{} minutes", "", "{} minute"},     {"{} seconds", "", "{} second"},   {"{} minutes ago", "", "{} minute ago"},
-    {"{} hours ago", "", "{} hour ago"}, {"{} displays", "", "{} display"},
+    {"{} minutes", "", "{} minute"},
+    {"{} seconds", "", "{} second"},
+    {"{} minutes ago", "", "{} minute ago"},
+    {"{} hours ago", "", "{} hour ago"},
+    {"{} displays", "", "{} display"},
     {"{} minutes", "", "{} minute"},
     {"{} seconds", "", "{} second"},
     {"{} permissions needed", "", "{} permission needed"},

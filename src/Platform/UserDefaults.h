@@ -12,8 +12,8 @@ namespace Platform {
 class UserDefaults {
 public:
     using Counts = std::map<std::string, std::int64_t>;
-    using Value =
-        std::variant<bool, std::int64_t, double, std::string, Base::Bytes, Base::Date, std::vector<std::string>, Counts>;
+    using Value = std::variant<bool, std::int64_t, double, std::string, Base::Bytes, Base::Date,
+                               std::vector<std::string>, Counts>;
 
     virtual ~UserDefaults() = default;
 

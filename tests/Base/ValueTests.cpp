@@ -41,7 +41,8 @@ TEST(UUID, ReadsEitherCaseAndWritesUpperCase) {
 }
 
 TEST(Text, OnlyWellFormedUTF8IsValid) {
-    EXPECT_TRUE(isValidUTF8("\xEF\xBB\xBF" "a\0é😀"sv));
+    EXPECT_TRUE(isValidUTF8("\xEF\xBB\xBF"
+                            "a\0é😀"sv));
     for (const auto text : {"\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "\x80"}) {
         EXPECT_FALSE(isValidUTF8(text));
     }

@@ -35,7 +35,8 @@ std::string OnboardingEvent::counterKey() const {
 }
 
 OnboardingFlow::OnboardingFlow(Role role, Platform platform)
-    : role_(role), platform_(platform),
+    : role_(role),
+      platform_(platform),
       steps_(role == Role::host ? std::vector{Step::welcomePair, Step::connected}
                                 : std::vector{Step::welcomePair, Step::pair, Step::connected}) {}
 

@@ -58,7 +58,8 @@ TEST(MessageCodec, EveryMessageHasItsExactBytes) {
          "14 1a000000 01000000 0200000000000000 00 0200 0500000000000000 0708 09"},
         {M::AudioRoute{AudioRoute::both}, "15 01000000 02"},
         {M::VideoRequest{{VideoCodecs::hevc, 4, 5, {}, 0}}, "16 09000000 02 04000000 05000000"},
-        {M::VideoRequest{{VideoCodecs::all, 4, 5, VideoQuality::text, 120}}, "16 0c000000 03 04000000 05000000 03 7800"},
+        {M::VideoRequest{{VideoCodecs::all, 4, 5, VideoQuality::text, 120}},
+         "16 0c000000 03 04000000 05000000 03 7800"},
         {M::PointerMove{0.5F, 1}, "20 08000000 0000003f 0000803f"},
         {M::PointerButton{MouseButton::middle, true}, "21 02000000 02 01"},
         {M::Scroll{{-1, 2, ScrollPhase::cancelled, MomentumPhase::ended}}, "22 0a000000 000080bf 00000040 04 03"},
@@ -144,7 +145,8 @@ TEST(FrameParser, GivesTheSameMessagesHoweverTheStreamIsCut) {
         FrameParser parser(4);
         std::vector<Message> messages;
         for (std::size_t start = 0; start < stream.size(); start += chunk) {
-            for (Message& message : parser.append(std::span(stream).subspan(start, std::min(chunk, stream.size() - start)))) {
+            for (Message& message :
+                 parser.append(std::span(stream).subspan(start, std::min(chunk, stream.size() - start)))) {
                 messages.push_back(message);
             }
         }
@@ -183,8 +185,8 @@ TEST(VideoRequest, RatesAndCodecFollowTheViewersWishes) {
         std::uint16_t limit;
         double refresh;
         int expected;
-    } rates[] = {{0, 120, 60}, {30, 59.94, 30}, {120, 59.94, 60}, {120, 0, 60}, {120, NAN, 60}, {120, 119.5, 120},
-                 {90, INFINITY, 90}};
+    } rates[] = {{0, 120, 60},   {30, 59.94, 30},   {120, 59.94, 60},  {120, 0, 60},
+                 {120, NAN, 60}, {120, 119.5, 120}, {90, INFINITY, 90}};
     for (const auto& [limit, refresh, expected] : rates) {
         EXPECT_EQ(VideoRequest::frameRate(VideoRequest{.maxFrameRate = limit}, refresh), expected) << refresh;
     }

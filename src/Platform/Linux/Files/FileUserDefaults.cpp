@@ -17,7 +17,7 @@ Json toJson(const UserDefaults::Value& value) {
                           [](const Base::Bytes& bytes) { return Json{{"data", Base::toBase64(bytes)}}; },
                           [](const Base::Date& date) { return Json{{"date", date}}; },
                           [](const UserDefaults::Counts& counts) { return Json{{"counts", counts}}; },
-[](const auto& plain) { return Json(plain); },
+                          [](const auto& plain) { return Json(plain); },
                       },
                       value);
 }
@@ -34,8 +34,8 @@ UserDefaults::Value fromJson(const Json& json) {
     default: break;
     }
     if (json.contains("counts")) {
-return json.at("counts").get<UserDefaults::Counts>();
-}
+        return json.at("counts").get<UserDefaults::Counts>();
+    }
     if (json.contains("date")) {
         return json.at("date").get<Base::Date>();
     }
