@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <numbers>
 
@@ -21,6 +22,12 @@ double phaseAt(std::size_t sample, double hertz) {
 
 std::string deviceArguments(const std::string& name) {
     return fmt::format("sink_name={} format=float32le rate=48000 channels=2 norewinds=1", name);
+}
+
+/// A client in this process would otherwise read the user's cookie, or make one in the user's home.
+void usePrivateCookie() {
+    static const TemporaryFolder folder;
+    [[maybe_unused]] static const int once = setenv("PULSE_COOKIE", (folder / "cookie").c_str(), 1);
 }
 
 } // namespace
@@ -42,6 +49,7 @@ double toneLevel(std::span<const float> samples, double hertz) {
 }
 
 TestSoundServer::TestSoundServer() {
+    usePrivateCookie();
     start();
 }
 
@@ -59,15 +67,19 @@ void TestSoundServer::kill() {
     process_.reset();
 }
 
-void TestSoundServer::start() {
+void TestSoundServer::start(const std::vector<std::string>& options) {
     const std::string home = folder_.path();
-    process_ = std::make_unique<Process>(Command{
+    Command command{
         .arguments = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--realtime=no",
                       "--high-priority=no", "--log-target=stderr", "--log-level=info", "--disable-shm=yes",
+                      // A desktop's policies, which decide where streams go.
+                      "--load=module-stream-restore", "--load=module-suspend-on-idle",
                       "--load=module-null-sink " + deviceArguments(speakers),
                       fmt::format("--load=module-native-protocol-unix socket={}/socket auth-anonymous=1", home)},
         .environment = {{"HOME", home}, {"XDG_CONFIG_HOME", home}, {"XDG_RUNTIME_DIR", home}},
-    });
+    };
+    command.arguments.insert(command.arguments.end(), options.begin(), options.end());
+    process_ = std::make_unique<Process>(command);
     process_->waitForOutput("Daemon startup complete");
 }
 
@@ -114,8 +126,8 @@ std::vector<float> TestSoundServer::listen(const std::string& sink, Base::Durati
     return samples;
 }
 
-bool TestSoundServer::eventuallyPlays(double hertz, const std::string& sink) const {
-    return eventually([&] { return toneLevel(listen(sink), hertz) > toneAmplitude / 2; });
+bool TestSoundServer::isPlaying(double hertz, const std::string& sink) const {
+    return toneLevel(listen(sink), hertz) > toneAmplitude / 2;
 }
 
 } // namespace Testing

@@ -30,7 +30,7 @@ public:
 
     /// Ends the server as a crash would; `start` brings up a new one that remembers nothing.
     void kill();
-    void start();
+    void start(const std::vector<std::string>& options = {});
     void signal(int number) { process_->signal(number); }
 
     /// Runs pactl, and gives its output without the last line end.
@@ -48,8 +48,8 @@ public:
     /// The next `length` of sound that comes out of `sink`, mixed to one channel.
     [[nodiscard]] std::vector<float> listen(const std::string& sink = speakers, Base::Duration length = 100ms) const;
 
-    /// Listens until the tone comes out of `sink`, and answers false if it never does.
-    [[nodiscard]] bool eventuallyPlays(double hertz, const std::string& sink = speakers) const;
+    /// Listens for a moment, and answers whether the tone comes out of `sink`.
+    [[nodiscard]] bool isPlaying(double hertz, const std::string& sink = speakers) const;
 
 private:
     TemporaryFolder folder_;

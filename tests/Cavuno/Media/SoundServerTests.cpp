@@ -1,0 +1,280 @@
+// Capture, mute and playback together, against real sound servers.
+
+#include "Cavuno/Media/AudioEncoder.h"
+#include "Cavuno/Media/AudioPlayer.h"
+#include "Cavuno/Media/MacOutputMute.h"
+#include "Platform/Linux/Files/FileUserDefaults.h"
+#include "Platform/Linux/Sound/OpusCodec.h"
+#include "Platform/Linux/Sound/PulseSound.h"
+#include "WimbraKit/Protocol/WimbraProtocol.h"
+#include "support/Await.h"
+#include "support/CapturedLog.h"
+#include "support/FakeUserDefaults.h"
+#include "support/TestSoundServer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+
+namespace Cavuno {
+namespace {
+
+using Testing::TestSoundServer;
+
+constexpr double hostTone = 500;
+
+/// The sound parts of one running application.
+struct Application {
+    Application(Base::Executor& main, Platform::UserDefaults& defaults, const std::string& server)
+        : sound(main, defaults, server), mute(sound, defaults), player(sound, codec, main) {
+        mute.restore();
+    }
+
+    /// Captures, and sends the sound straight to `viewer` if there is one.
+    void share(Application* viewer = nullptr) {
+        capture = sound.start([this, viewer](const Platform::PlanarSamples& chunk) {
+            for (WimbraKit::Messages::Any& message : encoder.encode(chunk, WimbraKit::wallClockMicros())) {
+                if (viewer != nullptr) {
+                    viewer->player.enqueue(std::get<WimbraKit::Messages::AudioFrame>(std::move(message)));
+                }
+            }
+            ++chunks;
+            hasCapturedSound = hasCapturedSound || std::ranges::max(chunk[0]) > 0.01;
+        });
+    }
+
+    Platform::OpusCodec codec;
+    Platform::PulseSound sound;
+    MacOutputMute mute;
+    AudioPlayer player;
+    AudioEncoder encoder{codec};
+    std::atomic<int> chunks = 0;
+    std::atomic<bool> hasCapturedSound = false;
+    std::unique_ptr<Platform::SoundStream> capture;
+};
+
+class SoundServerTest : public testing::Test {
+protected:
+    void TearDown() override {
+        if (host) {
+            host->capture.reset(); // it feeds the viewer
+        }
+    }
+
+    void startHost() { host.emplace(main, hostDefaults, hostServer.address()); }
+
+    void startHostAndViewer() {
+        startHost();
+        viewerServer.emplace();
+        viewer.emplace(main, viewerDefaults, viewerServer->address());
+        host->share(&*viewer);
+    }
+
+    [[nodiscard]] bool eventually(const std::function<bool()>& condition) {
+        return Testing::eventually([&] {
+            main.runOnce();
+            return condition();
+        });
+    }
+
+    [[nodiscard]] bool eventuallyPlays(const TestSoundServer& server, const std::string& sink = "speakers") {
+        return eventually([&] { return server.isPlaying(hostTone, sink); });
+    }
+
+    [[nodiscard]] bool hostFallsSilent(const std::string& sink = "speakers") {
+        return eventually([&] { return std::ranges::max(hostServer.listen(sink)) == 0; });
+    }
+
+    [[nodiscard]] bool isDiverted() const { return hostServer.defaultSink().starts_with("cavuno"); }
+
+    void expectNothingLeft(const std::string& defaultSink, const Platform::UserDefaults& defaults) const {
+        EXPECT_EQ(hostServer.defaultSink(), defaultSink);
+        EXPECT_EQ(hostServer.control({"list", "short", "modules"}).find("cavuno_capture"), std::string::npos);
+        EXPECT_FALSE(defaults.value("soundDiversionRestore"));
+        EXPECT_FALSE(defaults.value("outputMuteLedger"));
+    }
+
+    void stopSharingAndExpect(const std::string& defaultSink) {
+        host->capture.reset();
+        host->mute.restore();
+        expectNothingLeft(defaultSink, hostDefaults);
+        EXPECT_FALSE(hostServer.isMuted(defaultSink));
+    }
+
+    Base::EventLoop main;
+    TestSoundServer hostServer;
+    std::optional<TestSoundServer> viewerServer;
+    Testing::FakeUserDefaults hostDefaults;
+    Testing::FakeUserDefaults viewerDefaults;
+    std::optional<Application> host;
+    std::optional<Application> viewer;
+};
+
+TEST_F(SoundServerTest, TheViewerHearsATonePlayedOnTheHostWhileTheHostIsSilent) {
+    const auto tone = hostServer.playTone(hostTone);
+    ASSERT_TRUE(eventuallyPlays(hostServer));
+    startHostAndViewer();
+    EXPECT_TRUE(eventuallyPlays(*viewerServer));
+    EXPECT_TRUE(eventuallyPlays(hostServer));
+
+    host->mute.muteDefaultOutput();
+    EXPECT_TRUE(hostFallsSilent());
+    viewer->player.stop(); // what is heard next was captured after the mute
+    EXPECT_TRUE(eventuallyPlays(*viewerServer));
+
+    stopSharingAndExpect("speakers");
+    EXPECT_TRUE(eventuallyPlays(hostServer));
+}
+
+TEST_F(SoundServerTest, OurOwnPlaybackIsNotCaptured) {
+    startHostAndViewer();
+    const auto tone = hostServer.playTone(hostTone);
+    ASSERT_TRUE(eventuallyPlays(*viewerServer));
+
+    viewer->share();
+    viewer->player.stop(); // a stream opened during the capture must keep out of it as well
+    ASSERT_TRUE(eventually([&] { return viewer->chunks > 50; }));
+    EXPECT_TRUE(eventuallyPlays(*viewerServer));
+    EXPECT_FALSE(viewer->hasCapturedSound);
+}
+
+TEST_F(SoundServerTest, BothSidesFollowTheUsersChoiceOfOutput) {
+    startHostAndViewer();
+    const auto tone = hostServer.playTone(hostTone);
+    hostServer.addSink("headset");
+    viewerServer->addSink("headset");
+    host->mute.muteDefaultOutput();
+    ASSERT_TRUE(eventuallyPlays(*viewerServer));
+
+    hostServer.control({"set-default-sink", "headset"});
+    viewerServer->control({"set-default-sink", "headset"});
+    EXPECT_TRUE(eventually([&] { return isDiverted() && hostServer.isMuted("headset") && !hostServer.isMuted(); }));
+    EXPECT_TRUE(eventuallyPlays(*viewerServer, "headset"));
+
+    host->mute.restore();
+    EXPECT_TRUE(eventuallyPlays(hostServer, "headset"));
+    EXPECT_TRUE(hostFallsSilent("speakers"));
+    stopSharingAndExpect("headset");
+}
+
+TEST_F(SoundServerTest, SoundMovesOffAnUnpluggedDeviceAndBackOntoIt) {
+    const std::string plug = hostServer.addSink("headset");
+    hostServer.control({"set-default-sink", "headset"});
+    startHost();
+    host->share();
+    const auto tone = hostServer.playTone(hostTone);
+    ASSERT_TRUE(eventuallyPlays(hostServer, "headset"));
+
+    hostServer.control({"unload-module", plug});
+    EXPECT_TRUE(eventuallyPlays(hostServer, "speakers"));
+    hostServer.addSink("headset");
+    EXPECT_TRUE(eventuallyPlays(hostServer, "headset"));
+    stopSharingAndExpect("headset");
+}
+
+TEST_F(SoundServerTest, CaptureMuteAndPlaybackComeBackAfterTheServersRestart) {
+    startHostAndViewer();
+    host->mute.muteDefaultOutput();
+    ASSERT_TRUE(eventually([&] { return viewer->player.takeStats().played > 0; }));
+
+    hostServer.kill();
+    viewerServer->kill();
+    EXPECT_TRUE(eventually([&] { return !host->sound.isAvailable(); }));
+    hostServer.start();
+    viewerServer->start();
+    const auto tone = hostServer.playTone(hostTone);
+    EXPECT_TRUE(eventuallyPlays(*viewerServer));
+    EXPECT_TRUE(hostServer.isMuted());
+    stopSharingAndExpect("speakers");
+}
+
+TEST_F(SoundServerTest, WithoutAServerNothingFailsAndCaptureBeginsWhenOneAppears) {
+    hostServer.kill();
+    const Testing::CapturedLog log;
+    startHost();
+    host->share();
+    host->mute.muteDefaultOutput();
+    host->mute.restore();
+    for (std::uint32_t sequence = 0; sequence < 10; ++sequence) {
+        host->player.enqueue({{sequence}, {}});
+    }
+    EXPECT_FALSE(host->sound.isAvailable());
+    EXPECT_EQ(log.text(), "The default output can't be muted\nAudio engine: no sound server is running\n");
+
+    hostServer.start();
+    EXPECT_TRUE(eventually([&] { return host->chunks > 0; }));
+    EXPECT_TRUE(host->sound.isAvailable());
+}
+
+TEST_F(SoundServerTest, AHungServerIsGivenUpAndTidiedWhenItWakes) {
+    startHost();
+    host->share();
+    host->mute.muteDefaultOutput();
+
+    hostServer.signal(SIGSTOP);
+    host->capture.reset();
+    host->mute.restore();
+    hostServer.signal(SIGCONT);
+    EXPECT_TRUE(eventually([&] { return !hostServer.isMuted(); }));
+    expectNothingLeft("speakers", hostDefaults);
+}
+
+TEST_F(SoundServerTest, ARefusedCaptureLeavesTheSpeakersAlone) {
+    hostServer.kill();
+    hostServer.start({"--disallow-module-loading"});
+    startHost();
+    host->share();
+    EXPECT_FALSE(host->sound.isAvailable());
+    expectNothingLeft("speakers", hostDefaults);
+}
+
+/// The parameter says whether the user had muted the device already.
+class KilledHost : public SoundServerTest, public testing::WithParamInterface<bool> {};
+
+constexpr const char* victimServer = "CAVUNO_VICTIM_SERVER";
+constexpr const char* victimConfiguration = "CAVUNO_VICTIM_CONFIGURATION";
+
+// The test runs a second copy of itself, which shares and mutes until it is killed.
+TEST_P(KilledHost, TheNextStartGivesBackTheMuteAndTheDefaultSink) {
+    if (const char* server = std::getenv(victimServer)) {
+        hostServer.kill(); // this copy has no use for a server of its own
+        Platform::FileUserDefaults defaults({.configuration = std::getenv(victimConfiguration)});
+        Application victim(main, defaults, server);
+        victim.share();
+        victim.mute.muteDefaultOutput();
+        (void)main.runUntil([] { return false; }, 60s);
+        return;
+    }
+    const bool wasMuted = GetParam();
+    hostServer.addSink("headset");
+    hostServer.control({"set-default-sink", "headset"});
+    hostServer.control({"set-sink-mute", "headset", wasMuted ? "1" : "0"});
+
+    const Testing::TemporaryFolder home;
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    Testing::Process victim({
+        .arguments = {"/proc/self/exe", fmt::format("--gtest_filter={}.{}", test->test_suite_name(), test->name())},
+        .environment = {{victimServer, hostServer.address()},
+                        {victimConfiguration, home.folders().configuration},
+                        {"TMPDIR", home.path()},
+                        {"HOME", home.path()}},
+    });
+    ASSERT_TRUE(eventually([&] { return Platform::FileUserDefaults(home.folders()).value("outputMuteLedger").has_value(); }));
+    ASSERT_TRUE(eventually([&] { return hostServer.isMuted("headset"); }));
+    victim.signal(SIGKILL);
+    ASSERT_EQ(victim.wait(), 128 + SIGKILL);
+    ASSERT_TRUE(isDiverted());
+
+    Platform::FileUserDefaults defaults(home.folders());
+    const Application nextRun(main, defaults, hostServer.address());
+    EXPECT_EQ(hostServer.isMuted("headset"), wasMuted);
+    expectNothingLeft("headset", defaults);
+}
+
+INSTANTIATE_TEST_SUITE_P(WasMuted, KilledHost, testing::Bool());
+
+} // namespace
+} // namespace Cavuno
