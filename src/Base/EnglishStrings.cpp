@@ -11,8 +11,6 @@ constexpr StringEntry entries[] = {
     {"{} minutes ago", "", "{} minute ago"},
     {"{} hours ago", "", "{} hour ago"},
     {"{} displays", "", "{} display"},
-    {"{} minutes", "", "{} minute"},
-    {"{} seconds", "", "{} second"},
     {"{} permissions needed", "", "{} permission needed"},
     {"Accessibility", "Input Control"},
     {"Needed to show this Mac on your other devices.", "Needed to show this computer on your other devices."},

@@ -262,7 +262,8 @@ TEST_P(KilledHost, TheNextStartGivesBackTheMuteAndTheDefaultSink) {
                         {"TMPDIR", home.path()},
                         {"HOME", home.path()}},
     });
-    ASSERT_TRUE(eventually([&] { return Platform::FileUserDefaults(home.folders()).value("outputMuteLedger").has_value(); }));
+    ASSERT_TRUE(
+        eventually([&] { return Platform::FileUserDefaults(home.folders()).value("outputMuteLedger").has_value(); }));
     ASSERT_TRUE(eventually([&] { return hostServer.isMuted("headset"); }));
     victim.signal(SIGKILL);
     ASSERT_EQ(victim.wait(), 128 + SIGKILL);

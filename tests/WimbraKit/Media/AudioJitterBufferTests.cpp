@@ -1,6 +1,5 @@
-#include "WimbraKit/Media/AudioJitterBuffer.h"
-
 #include "Base/Function.h"
+#include "WimbraKit/Media/AudioJitterBuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -80,8 +80,11 @@ TEST(DriftResampler, StretchesWithoutASeamBetweenBuffers) {
         double used;
         std::size_t firstLength;
         std::size_t secondLength;
-    } cases[] = {{1, 1, 960, 960},       {1.005, 1.005, 964, 965}, {1.2, 1.005, 964, 965},
-                 {0.5, 0.995, 955, 955}, {NAN, 0.995, 955, 955}};
+    } cases[] = {{1, 1, 960, 960},
+                 {1.005, 1.005, 964, 965},
+                 {1.2, 1.005, 964, 965},
+                 {0.5, 0.995, 955, 955},
+                 {NAN, 0.995, 955, 955}};
     for (const auto& [asked, used, firstLength, secondLength] : cases) {
         SCOPED_TRACE(asked);
         DriftResampler resampler;
