@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Platform/Clipboard.h"
+
+#include <functional>
+
+namespace Testing {
+
+class FakeClipboard final : public Platform::Clipboard {
+public:
+    std::optional<std::string> contents;
+    Visibility visibility = Visibility::ordinary;
+    int textReads = 0;
+    /// Runs while the text is being read.
+    std::function<void()> duringRead = [] {};
+
+    /// Another program copies `text`, or something that is not text.
+    void copy(std::optional<std::string> text, Visibility marked = Visibility::ordinary) {
+        contents = std::move(text);
+        visibility = marked;
+        isOwn_ = false;
+        ++changeCount_;
+    }
+
+    [[nodiscard]] std::int64_t changeCount() const override { return changeCount_; }
+
+    [[nodiscard]] Base::Task<std::vector<std::string>> types() override {
+        std::vector<std::string> types{contents ? "text/plain" : "image/png"};
+        if (visibility == Visibility::concealed) {
+            types.emplace_back(concealedType);
+        }
+        co_return types;
+    }
+
+    [[nodiscard]] Base::Task<std::optional<std::string>> text(std::size_t maxBytes) override {
+        ++textReads;
+        duringRead();
+        const bool fits = contents && contents->size() <= maxBytes;
+        co_return fits ? contents : std::nullopt;
+    }
+
+    void write(std::string text, Visibility marked) override {
+        copy(std::move(text), marked);
+        isOwn_ = true;
+    }
+
+    void clear() override {
+        if (isOwn_) {
+            copy(std::nullopt);
+        }
+    }
+
+private:
+    std::int64_t changeCount_ = 0;
+    bool isOwn_ = false;
+};
+
+} // namespace Testing
