@@ -6,6 +6,7 @@ namespace {
 // Keys are shared with Cavuno's builds for other systems. These rows reword the ones that would be false on Linux, and
 // give singular forms.
 constexpr StringEntry entries[] = {
+    {"Add {} in System Settings > Keyboard", "Add {} in the desktop's keyboard settings"},
     {"{} minutes", "", "{} minute"},
     {"{} seconds", "", "{} second"},
     {"{} minutes ago", "", "{} minute ago"},

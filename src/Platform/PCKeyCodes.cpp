@@ -3,6 +3,7 @@
 #include <linux/input-event-codes.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace Platform::PCKeyCodes {
 namespace {

@@ -49,14 +49,13 @@ public:
 
 private:
     bool setButton(WimbraKit::MouseButton button, bool isDown);
-    void modifierKey(std::uint16_t usage, bool isDown, WimbraKit::Modifiers named);
-    void ordinaryKey(std::uint16_t usage, bool isDown, WimbraKit::Modifiers named);
+    void setKey(std::uint16_t usage, bool isDown, WimbraKit::Modifiers named);
     void tap(std::uint16_t usage, WimbraKit::Modifiers modifiers);
+    [[nodiscard]] bool isChange(std::uint16_t usage, bool isDown) const { return pressedKeys_.contains(usage) != isDown; }
     void imply(WimbraKit::Modifiers modifiers);
     void releaseKeys(bool areModifiers);
 
     void armModifierWatchdog();
-    void releaseHeldModifiers();
 
     void showAppSwitcher();
     void extendSwitcher();
@@ -69,8 +68,6 @@ private:
     std::set<std::uint16_t> pressedKeys_;
     /// Modifiers that a message named without pressing their keys. Their left-hand keys are down on its behalf.
     WimbraKit::Modifiers implied_ = WimbraKit::Modifiers::none;
-    /// The Caps Lock state that the viewer last told, since the last `releaseAll`.
-    WimbraKit::Modifiers capsLock_ = WimbraKit::Modifiers::none;
     /// The sink is shared, so a session that never typed must not undo another's typing.
     bool hasUsedKeyboard_ = false;
     WheelNotches wheel_;

@@ -3,6 +3,7 @@
 #include "WimbraKit/Input/ClipboardPolicy.h"
 
 #include <functional>
+#include <utility>
 
 /// The exchange of clipboard text between a host and a viewer. Change counts alone keep it free of echoes.
 namespace WimbraKit::ClipboardSync {

@@ -1,6 +1,7 @@
 #include "WimbraKit/Input/MacKeyCodes.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace WimbraKit::MacKeyCodes {
 namespace {
