@@ -51,7 +51,9 @@ private:
     bool setButton(WimbraKit::MouseButton button, bool isDown);
     void setKey(std::uint16_t usage, bool isDown, WimbraKit::Modifiers named);
     void tap(std::uint16_t usage, WimbraKit::Modifiers modifiers);
-    [[nodiscard]] bool isChange(std::uint16_t usage, bool isDown) const { return pressedKeys_.contains(usage) != isDown; }
+    [[nodiscard]] bool isChange(std::uint16_t usage, bool isDown) const {
+        return pressedKeys_.contains(usage) != isDown;
+    }
     void imply(WimbraKit::Modifiers modifiers);
     void releaseKeys(bool areModifiers);
 

@@ -18,9 +18,8 @@ struct SidedKey {
 };
 
 constexpr SidedKey sidedKeys[] = {
-    {56, 0x2, 0x4, Modifiers::shift},      {60, 0x4, 0x2, Modifiers::shift},
-    {59, 0x1, 0x2000, Modifiers::control}, {62, 0x2000, 0x1, Modifiers::control},
-    {58, 0x20, 0x40, Modifiers::option},   {61, 0x40, 0x20, Modifiers::option},
+    {56, 0x2, 0x4, Modifiers::shift},      {60, 0x4, 0x2, Modifiers::shift},    {59, 0x1, 0x2000, Modifiers::control},
+    {62, 0x2000, 0x1, Modifiers::control}, {58, 0x20, 0x40, Modifiers::option}, {61, 0x40, 0x20, Modifiers::option},
     {55, 0x8, 0x10, Modifiers::command},   {54, 0x10, 0x8, Modifiers::command},
 };
 

@@ -13,8 +13,8 @@ constexpr std::string_view macIsNewer;
 
 using Read = std::function<std::optional<std::string>()>;
 
-/// The text that may be shared. `string` is not called for contents that must not leave, and `unchanged` says afterwards
-/// whether they are still the ones that `types` described.
+/// The text that may be shared. `string` is not called for contents that must not leave, and `unchanged` says
+/// afterwards whether they are still the ones that `types` described.
 [[nodiscard]] std::optional<std::string> shareableText(std::span<const std::string> types, const Read& string,
                                                        const std::function<bool()>& unchanged);
 

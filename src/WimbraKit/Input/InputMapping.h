@@ -31,7 +31,8 @@ struct Picture {
 
 /// Nothing outside the picture; its edges lie inside.
 [[nodiscard]] std::optional<Base::Point> normalizedPoint(Base::Point point, Base::Rect bounds, const Picture& picture);
-[[nodiscard]] std::optional<Base::Point> normalizedPoint(Base::Point point, Base::Size viewSize, const Picture& picture);
+[[nodiscard]] std::optional<Base::Point> normalizedPoint(Base::Point point, Base::Size viewSize,
+                                                         const Picture& picture);
 
 [[nodiscard]] std::optional<Base::Point> viewPoint(Base::Point normalized, Base::Rect bounds, const Picture& picture);
 [[nodiscard]] std::optional<Base::Point> viewPoint(Base::Point normalized, Base::Size viewSize, const Picture& picture);

@@ -81,7 +81,8 @@ RemapOutput readOutput(const Json& json) {
 
 Json write(const RemapOutput& output) {
     const auto* action = std::get_if<RemoteAction>(&output);
-    return action ? writeCase("action", Json(rawValue(*action))) : writeCase("chord", write(std::get<KeyChord>(output)));
+    return action ? writeCase("action", Json(rawValue(*action)))
+                  : writeCase("chord", write(std::get<KeyChord>(output)));
 }
 
 KeyRemap readRemap(const Json& json) {
@@ -218,20 +219,13 @@ Base::Bytes InputSettings::encode() const {
         layouts[host] = write(mode);
     }
     Json json{
-        {"keptOnIPad", writeList(keptOnIPad)},
-        {"remaps", writeList(remaps)},
-        {"gestures", writeRawValues(gestures)},
-        {"inputModes", writeRawValues(inputModes)},
-        {"naturalScroll", naturalScroll},
-        {"scrollSpeed", scrollSpeed},
-        {"pointerSpeed", pointerSpeed},
-        {"pencilMode", rawValue(pencilMode)},
-        {"fitMode", rawValue(fitMode)},
-        {"showsLatency", showsLatency},
-        {"keyboardLayouts", layouts},
-        {"audioRoute", audioRoute},
-        {"videoQuality", videoQuality},
-        {"sharesClipboard", sharesClipboard},
+        {"keptOnIPad", writeList(keptOnIPad)},  {"remaps", writeList(remaps)},
+        {"gestures", writeRawValues(gestures)}, {"inputModes", writeRawValues(inputModes)},
+        {"naturalScroll", naturalScroll},       {"scrollSpeed", scrollSpeed},
+        {"pointerSpeed", pointerSpeed},         {"pencilMode", rawValue(pencilMode)},
+        {"fitMode", rawValue(fitMode)},         {"showsLatency", showsLatency},
+        {"keyboardLayouts", layouts},           {"audioRoute", audioRoute},
+        {"videoQuality", videoQuality},         {"sharesClipboard", sharesClipboard},
     };
     Base::putOptional(json, "rememberedKeyboardLayout", rememberedKeyboardLayout);
     return Base::encodeJson(json);

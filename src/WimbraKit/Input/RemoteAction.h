@@ -8,9 +8,9 @@
 namespace WimbraKit {
 
 constexpr std::array allRemoteActions{
-    RemoteAction::missionControl, RemoteAction::appExpose,          RemoteAction::showDesktop,
-    RemoteAction::launchpad,      RemoteAction::notificationCenter, RemoteAction::spaceLeft,
-    RemoteAction::spaceRight,     RemoteAction::appSwitcher,        RemoteAction::spotlight,
+    RemoteAction::missionControl,  RemoteAction::appExpose,          RemoteAction::showDesktop,
+    RemoteAction::launchpad,       RemoteAction::notificationCenter, RemoteAction::spaceLeft,
+    RemoteAction::spaceRight,      RemoteAction::appSwitcher,        RemoteAction::spotlight,
     RemoteAction::previousDisplay, RemoteAction::nextDisplay,
 };
 
