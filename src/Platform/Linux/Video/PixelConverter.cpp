@@ -1,0 +1,129 @@
+#include "Platform/Linux/Video/PixelConverter.h"
+
+#include <algorithm>
+
+namespace Platform {
+namespace {
+
+// The loops below are written for the compiler's vectoriser; each is built twice, and the loader picks by processor.
+
+constexpr int red(std::uint32_t pixel) {
+    return static_cast<int>(pixel >> 16 & 0xFF);
+}
+
+constexpr int green(std::uint32_t pixel) {
+    return static_cast<int>(pixel >> 8 & 0xFF);
+}
+
+constexpr int blue(std::uint32_t pixel) {
+    return static_cast<int>(pixel & 0xFF);
+}
+
+/// BT.709 in limited range; the weights are in 1/32768.
+[[gnu::target_clones("avx2", "default")]] void convertLuma(const std::uint32_t* __restrict pixels,
+                                                           std::uint8_t* __restrict luma, int width) {
+    constexpr int offset = (16 << 15) + (1 << 14);
+    for (int x = 0; x < width; ++x) {
+        const int sum = 5983 * red(pixels[x]) + 20127 * green(pixels[x]) + 2032 * blue(pixels[x]);
+        luma[x] = static_cast<std::uint8_t>((sum + offset) >> 15);
+    }
+}
+
+/// One Cb and Cr for each square of four pixels. Each row of weights adds up to zero, so greys stay grey.
+[[gnu::target_clones("avx2", "default")]] void convertChroma(const std::uint32_t* __restrict upper,
+                                                             const std::uint32_t* __restrict lower,
+                                                             std::uint8_t* __restrict chroma, int width) {
+    constexpr int offset = (128 << 17) + (1 << 16);
+    for (int x = 0; x < width; x += 2) {
+        const std::uint32_t redAndBlue =
+            (upper[x] & 0xFF00FF) + (upper[x + 1] & 0xFF00FF) + (lower[x] & 0xFF00FF) + (lower[x + 1] & 0xFF00FF);
+        const int r = static_cast<int>(redAndBlue >> 16);
+        const int b = static_cast<int>(redAndBlue & 0xFFFF);
+        const int g = green(upper[x]) + green(upper[x + 1]) + green(lower[x]) + green(lower[x + 1]);
+        chroma[x] = static_cast<std::uint8_t>((-3298 * r - 11094 * g + 14392 * b + offset) >> 17);
+        chroma[x + 1] = static_cast<std::uint8_t>((14392 * r - 13073 * g - 1319 * b + offset) >> 17);
+    }
+}
+
+/// Red and blue lie far enough apart in a word to share one multiplication.
+constexpr std::uint32_t blend(std::uint32_t first, std::uint32_t second, std::uint32_t weight) {
+    const std::uint32_t redAndBlue = (first & 0xFF00FF) * (256 - weight) + (second & 0xFF00FF) * weight + 0x800080;
+    const std::uint32_t greenOnly = (first & 0xFF00) * (256 - weight) + (second & 0xFF00) * weight + 0x8000;
+    return (redAndBlue >> 8 & 0xFF00FF) | (greenOnly >> 8 & 0xFF00);
+}
+
+[[gnu::target_clones("avx2", "default")]] void blendRows(const std::uint32_t* __restrict upper,
+                                                         const std::uint32_t* __restrict lower, std::uint32_t weight,
+                                                         std::uint32_t* __restrict blended, int width) {
+    for (int x = 0; x < width; ++x) {
+        blended[x] = blend(upper[x], lower[x], weight);
+    }
+}
+
+[[gnu::target_clones("avx2", "default")]] void blendColumns(const std::uint32_t* __restrict pixels,
+                                                            const std::uint32_t* __restrict columns,
+                                                            const std::uint32_t* __restrict weights,
+                                                            std::uint32_t* __restrict blended, int width) {
+    for (int x = 0; x < width; ++x) {
+        blended[x] = blend(pixels[columns[x]], pixels[columns[x] + 1], weights[x]);
+    }
+}
+
+}
+
+PixelConverter::PixelConverter(int sourceWidth, int sourceHeight, int width, int height)
+    : sourceWidth_(sourceWidth),
+      image_(width, height),
+      // A screen with an odd side loses its last line rather than its sharpness.
+      isScaling_(width != (sourceWidth & ~1) || height != (sourceHeight & ~1)) {
+    if (isScaling_) {
+        columnTaps_ = taps(sourceWidth, width);
+        rowTaps_ = taps(sourceHeight, height);
+        blendedRow_.resize(static_cast<std::size_t>(sourceWidth));
+        scaledRows_.resize(2 * static_cast<std::size_t>(width));
+    }
+}
+
+PixelConverter::Taps PixelConverter::taps(int sourceLength, int length) {
+    Taps result;
+    for (int index = 0; index < length; ++index) {
+        const double centre = std::clamp((index + 0.5) * sourceLength / length - 0.5, 0.0, sourceLength - 1.0);
+        const int first = std::min(static_cast<int>(centre), sourceLength - 2);
+        result.first.push_back(static_cast<std::uint32_t>(first));
+        result.weight.push_back(static_cast<std::uint32_t>((centre - first) * 256));
+    }
+    return result;
+}
+
+void PixelConverter::convert(const std::uint32_t* source, int top, int bottom) {
+    const int width = image_.width();
+    for (int y = 0; y < image_.height(); y += 2) {
+        const auto row = static_cast<std::size_t>(y);
+        const int firstRead = isScaling_ ? static_cast<int>(rowTaps_.first[row]) : y;
+        const int lastRead = isScaling_ ? static_cast<int>(rowTaps_.first[row + 1]) + 1 : y + 1;
+        if (lastRead < top || firstRead >= bottom) {
+            continue;
+        }
+        const std::uint32_t* upper = sourceRow(source, y);
+        const std::uint32_t* lower = sourceRow(source, y + 1);
+        convertLuma(upper, image_.luma(y), width);
+        convertLuma(lower, image_.luma(y + 1), width);
+        convertChroma(upper, lower, image_.chroma(y), width);
+    }
+}
+
+/// The pixels for row `y` of the image. Even and odd rows are scaled into places of their own.
+const std::uint32_t* PixelConverter::sourceRow(const std::uint32_t* source, int y) {
+    const std::ptrdiff_t stride = sourceWidth_;
+    if (!isScaling_) {
+        return source + y * stride;
+    }
+    const auto row = static_cast<std::size_t>(y);
+    const std::uint32_t* upper = source + rowTaps_.first[row] * stride;
+    std::uint32_t* scaled = scaledRows_.data() + y % 2 * image_.width();
+    blendRows(upper, upper + stride, rowTaps_.weight[row], blendedRow_.data(), sourceWidth_);
+    blendColumns(blendedRow_.data(), columnTaps_.first.data(), columnTaps_.weight.data(), scaled, image_.width());
+    return scaled;
+}
+
+}
