@@ -1,12 +1,12 @@
 #pragma once
 
+#include "Base/Watchers.h"
 #include "Platform/CaptureExclusion.h"
 #include "Platform/DisplayAwake.h"
 #include "Platform/DisplayModes.h"
 #include "Platform/Displays.h"
 
 #include <algorithm>
-#include <list>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -46,19 +46,12 @@ public:
     }
 
     /// Tells the watchers, as the system does some time after a mode switch.
-    void notify() {
-        for (const auto& onChange : std::list(*watchers_)) {
-            onChange();
-        }
-    }
+    void notify() { watchers_.notify(); }
 
     [[nodiscard]] const std::vector<Platform::Display>& list() const override { return displays_; }
     [[nodiscard]] bool isOnline(std::uint32_t id) const override { return find(id) || mirrors.contains(id); }
 
-    Base::Hold watch(std::function<void()> onChange) override {
-        const auto entry = watchers_->insert(watchers_->end(), std::move(onChange));
-        return Base::Hold([watchers = watchers_, entry] { watchers->erase(entry); });
-    }
+    Base::Hold watch(std::function<void()> onChange) override { return watchers_.add(std::move(onChange)); }
 
     [[nodiscard]] std::optional<Platform::ScreenMode> currentMode(std::uint32_t id) const override {
         const auto display = find(id);
@@ -92,11 +85,9 @@ public:
     void restoreModes() override { displays_ = std::exchange(permanent_, std::nullopt).value_or(displays_); }
 
 private:
-    using Watchers = std::list<std::function<void()>>;
-
     std::vector<Platform::Display> displays_{makeDisplay(1)};
     std::optional<std::vector<Platform::Display>> permanent_;
-    std::shared_ptr<Watchers> watchers_ = std::make_shared<Watchers>();
+    Base::Watchers<> watchers_;
 };
 
 class FakeDisplayAwake final : public Platform::DisplayAwake {

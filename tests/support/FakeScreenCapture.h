@@ -43,6 +43,12 @@ public:
         }
     }
 
+    /// From now on every display shows `image`, which has the streams' size and outlives them.
+    void show(const Platform::VideoImage& image) {
+        shown_ = &image;
+        change();
+    }
+
     /// Ends every running capture from the system's side.
     void stop(const std::derived_from<std::exception> auto& error) {
         for (Stream* stream : running_) {
@@ -72,7 +78,11 @@ private:
 
         [[nodiscard]] const Platform::VideoImage* grab() override {
             ++owner_.grabCount;
-            *image_.luma(0) = owner_.shade_;
+            if (owner_.shown_) {
+                image_ = *owner_.shown_;
+            } else {
+                *image_.luma(0) = owner_.shade_;
+            }
             return &image_;
         }
 
@@ -100,6 +110,7 @@ private:
     Base::Executor& executor_;
     std::list<Stream*> running_;
     std::uint8_t shade_ = 0;
+    const Platform::VideoImage* shown_ = nullptr;
 };
 
 } // namespace Testing

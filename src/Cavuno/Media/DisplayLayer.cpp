@@ -30,31 +30,15 @@ void DisplayLayer::flush() {
 void DisplayLayer::flushAndRemoveImage() {
     flush();
     if (std::exchange(shown_, nullptr)) {
-        notify({});
+        watchers_.notify({});
     }
-}
-
-Base::Hold DisplayLayer::watch(OnPicture onPicture) {
-    const std::uint64_t key = nextWatcher_++;
-    watchers_->emplace(key, std::move(onPicture));
-    return Base::Hold([watchers = watchers_, key] { watchers->erase(key); });
 }
 
 void DisplayLayer::showNewest() {
     VideoRenderer::Result newest = renderer_->takeNewest();
     if (newest.picture) {
         shown_ = std::move(newest.picture);
-        notify(newest.changedRows);
-    }
-}
-
-void DisplayLayer::notify(Platform::RowRange changedRows) {
-    // A watcher may release any hold, or destroy the layer.
-    const std::shared_ptr<Watchers> watchers = watchers_;
-    for (auto next = watchers->begin(); next != watchers->end();) {
-        const auto [key, onPicture] = *next;
-        onPicture(changedRows);
-        next = watchers->upper_bound(key);
+        watchers_.notify(newest.changedRows);
     }
 }
 

@@ -1,11 +1,9 @@
 #pragma once
 
 #include "Base/Executor.h"
+#include "Base/Watchers.h"
 #include "Cavuno/Media/SampleBufferAssembler.h"
 #include "Platform/VideoDecoding.h"
-
-#include <functional>
-#include <map>
 
 namespace Cavuno {
 
@@ -38,17 +36,13 @@ public:
     [[nodiscard]] std::shared_ptr<const Platform::Picture> picture() const { return shown_; }
 
     /// Calls `onPicture` each time `picture` has changed, while the hold lasts. The hold may outlive the layer.
-    Base::Hold watch(OnPicture onPicture);
+    Base::Hold watch(OnPicture onPicture) { return watchers_.add(std::move(onPicture)); }
 
 private:
-    using Watchers = std::map<std::uint64_t, OnPicture>;
-
     void showNewest();
-    void notify(Platform::RowRange changedRows);
 
     std::shared_ptr<const Platform::Picture> shown_;
-    std::shared_ptr<Watchers> watchers_ = std::make_shared<Watchers>();
-    std::uint64_t nextWatcher_ = 0;
+    Base::Watchers<Platform::RowRange> watchers_;
     std::shared_ptr<DisplayLayer*> lifeline_ = std::make_shared<DisplayLayer*>(this);
     std::unique_ptr<VideoRenderer> renderer_;
 };

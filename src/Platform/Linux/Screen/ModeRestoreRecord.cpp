@@ -29,23 +29,26 @@ auto* placementOf(auto& placements, const Output& output) {
 const OutputMode* formerMode(const Output& output, const ModeRestoreRecord::Placement& placement) {
     // The output's modes are listed for its present rotation, which may be another.
     const Base::PixelSize turned{placement.modeSize.height, placement.modeSize.width};
-    const bool isTurned = std::fmod(output.rotationDegrees() - Output{.rotation = placement.rotation}.rotationDegrees(), 180) != 0;
+    const bool isTurned =
+        std::fmod(output.rotationDegrees() - Output{.rotation = placement.rotation}.rotationDegrees(), 180) != 0;
     const auto distance = [&](const OutputMode& mode) { return std::abs(mode.refreshRate - placement.refreshRate); };
     const OutputMode* nearest = nullptr;
     for (const OutputMode& mode : output.modes) {
-        if (mode.size == (isTurned ? turned : placement.modeSize) && (!nearest || distance(mode) < distance(*nearest))) {
+        if (mode.size == (isTurned ? turned : placement.modeSize) &&
+            (!nearest || distance(mode) < distance(*nearest))) {
             nearest = &mode;
         }
     }
     return nearest;
 }
 
-}
+} // namespace
 
 ModeRestoreRecord ModeRestoreRecord::of(const std::vector<Output>& outputs, Base::PixelSize screenSize) {
     ModeRestoreRecord record{.screenSize = screenSize};
     for (const Output& output : outputs) {
-        record.placements.push_back({output.connector, output.area, output.rotation, output.mode.size, output.mode.refreshRate});
+        record.placements.push_back(
+            {output.connector, output.area, output.rotation, output.mode.size, output.mode.refreshRate});
     }
     return record;
 }
@@ -95,4 +98,4 @@ void ModeRestoreRecord::remove(UserDefaults& defaults) {
     defaults.remove(key);
 }
 
-}
+} // namespace Platform

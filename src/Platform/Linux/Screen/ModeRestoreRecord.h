@@ -5,8 +5,8 @@
 
 namespace Platform {
 
-/// How the displays were arranged before the first mode switch. X11 does not undo a switch when its author ends, so this
-/// is stored before anything changes, in terms that outlast a restart of the server.
+/// How the displays were arranged before the first mode switch. X11 does not undo a switch when its author ends, so
+/// this is stored before anything changes, in terms that outlast a restart of the server.
 struct ModeRestoreRecord {
     struct Placement {
         std::string connector;
@@ -37,4 +37,4 @@ struct ModeRestoreRecord {
     static void remove(UserDefaults& defaults);
 };
 
-}
+} // namespace Platform

@@ -83,7 +83,7 @@ std::string productName(std::string_view edid) {
     return {};
 }
 
-}
+} // namespace
 
 ScreenArea ScreenArea::intersected(const ScreenArea& other) const {
     const int left = std::max(x, other.x);
@@ -126,13 +126,15 @@ RandR::RandR(const XConnection& connection) : x_(connection) {
 
 bool RandR::isChange(const xcb_generic_event_t& event) const {
     const int type = eventType(event);
-    return firstEvent_ && (type == *firstEvent_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY || type == *firstEvent_ + XCB_RANDR_NOTIFY);
+    return firstEvent_ &&
+           (type == *firstEvent_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY || type == *firstEvent_ + XCB_RANDR_NOTIFY);
 }
 
 std::vector<Output> RandR::outputs() const {
     XReply<Resources> resources;
     if (firstEvent_) {
-        resources = x_.call(xcb_randr_get_screen_resources_current, xcb_randr_get_screen_resources_current_reply, x_.root());
+        resources =
+            x_.call(xcb_randr_get_screen_resources_current, xcb_randr_get_screen_resources_current_reply, x_.root());
     }
     if (!resources || resources->num_outputs == 0) {
         const Base::PixelSize size = screenSize();
@@ -159,8 +161,8 @@ std::string RandR::monitorName(const Output& output) const {
                               x_.atom("EDID"), XCB_ATOM_ANY, 0, edidWords, false, false);
     std::string name;
     if (edid) {
-        name = productName(Base::asText(
-            listOf(*edid, xcb_randr_get_output_property_data, xcb_randr_get_output_property_data_length)));
+        name = productName(
+            Base::asText(listOf(*edid, xcb_randr_get_output_property_data, xcb_randr_get_output_property_data_length)));
     }
     return name.empty() ? output.connector : name;
 }
@@ -223,4 +225,4 @@ Base::Hold grabServer(const XConnection& connection) {
     });
 }
 
-}
+} // namespace Platform

@@ -50,7 +50,8 @@ struct Output {
     [[nodiscard]] double rotationDegrees() const;
 };
 
-/// The arrangement of the displays, as the RandR extension has it. Used on the thread that reads the connection's events.
+/// The arrangement of the displays, as the RandR extension has it. Used on the thread that reads the connection's
+/// events.
 class RandR {
 public:
     /// Asks for the events that tell of a change.
@@ -81,4 +82,4 @@ private:
 /// While the hold lasts the server serves no other client, so that nobody sees or changes a state half-way.
 Base::Hold grabServer(const XConnection& connection);
 
-}
+} // namespace Platform

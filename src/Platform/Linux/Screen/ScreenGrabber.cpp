@@ -16,7 +16,8 @@ namespace {
 constexpr std::uint32_t allPlanes = ~0U;
 
 bool hasEightBitsAColour(const XConnection& x) {
-    const auto corner = x.call(xcb_get_image, xcb_get_image_reply, XCB_IMAGE_FORMAT_Z_PIXMAP, x.root(), 0, 0, 4, 1, allPlanes);
+    const auto corner =
+        x.call(xcb_get_image, xcb_get_image_reply, XCB_IMAGE_FORMAT_Z_PIXMAP, x.root(), 0, 0, 4, 1, allPlanes);
     return corner && corner->depth == 24 && xcb_get_image_data_length(corner.get()) == 4 * sizeof(std::uint32_t);
 }
 
@@ -27,7 +28,7 @@ bool canSendDescriptors(const XConnection& x) {
     return getsockopt(x.descriptor(), SOL_SOCKET, SO_DOMAIN, &domain, &size) == 0 && domain == AF_UNIX;
 }
 
-}
+} // namespace
 
 ScreenGrabber::ScreenGrabber(const XConnection& connection, Base::PixelSize size) : x_(connection), size_(size) {
     if (!hasEightBitsAColour(x_)) {
@@ -80,4 +81,4 @@ void ScreenGrabber::blackOut(const ScreenArea& area) {
     }
 }
 
-}
+} // namespace Platform

@@ -32,4 +32,4 @@ private:
     std::uint32_t segment_ = 0;
 };
 
-}
+} // namespace Platform

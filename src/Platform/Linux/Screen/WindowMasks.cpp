@@ -20,7 +20,7 @@ std::optional<ScreenArea> areaOnScreen(const XConnection& x, xcb_window_t window
     return ScreenArea{origin->dst_x, origin->dst_y, geometry->width, geometry->height};
 }
 
-}
+} // namespace
 
 void ExcludedWindows::add(xcb_window_t window) {
     const std::lock_guard lock(mutex_);
@@ -75,4 +75,4 @@ std::optional<Base::Instant> WindowMasks::nextExpiry() const {
     return next;
 }
 
-}
+} // namespace Platform

@@ -41,4 +41,4 @@ private:
     std::vector<Mask> masks_;
 };
 
-}
+} // namespace Platform

@@ -14,8 +14,9 @@ namespace {
 /// Desktops end an inhibition when its connection closes, which spares us waiting for a cookie that may never come.
 Base::Hold inhibitDesktopScreenSaver(const std::string& busAddress, std::string_view reason) {
     const QString name = QUuid::createUuid().toString();
-    const QDBusConnection bus = busAddress.empty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)
-                                                   : QDBusConnection::connectToBus(QString::fromStdString(busAddress), name);
+    const QDBusConnection bus = busAddress.empty()
+                                    ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)
+                                    : QDBusConnection::connectToBus(QString::fromStdString(busAddress), name);
     QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
                                                        "org.freedesktop.ScreenSaver", "Inhibit");
     call.setArguments({QString("Cavuno"), QString::fromUtf8(reason.data(), std::ssize(reason))});
@@ -24,7 +25,7 @@ Base::Hold inhibitDesktopScreenSaver(const std::string& busAddress, std::string_
     return Base::Hold([name] { QDBusConnection::disconnectFromBus(name); });
 }
 
-}
+} // namespace
 
 Base::Hold X11DisplayAwake::hold(std::string_view reason) {
     auto x = std::make_unique<XConnection>(displayName_);
@@ -34,4 +35,4 @@ Base::Hold X11DisplayAwake::hold(std::string_view reason) {
     return Base::Hold([x = std::move(x), inhibition = inhibitDesktopScreenSaver(busAddress_, reason)] {});
 }
 
-}
+} // namespace Platform

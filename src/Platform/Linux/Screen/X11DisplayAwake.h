@@ -21,4 +21,4 @@ private:
     std::string busAddress_;
 };
 
-}
+} // namespace Platform

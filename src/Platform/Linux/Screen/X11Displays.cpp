@@ -35,7 +35,7 @@ std::vector<Output> withMode(std::vector<Output> outputs, const Output& switched
     return outputs;
 }
 
-}
+} // namespace
 
 X11Displays::X11Displays(Base::EventLoop& loop, UserDefaults& defaults, const std::string& displayName)
     : loop_(loop), defaults_(defaults) {
@@ -170,4 +170,4 @@ void X11Displays::handleEvents() {
     }
 }
 
-}
+} // namespace Platform

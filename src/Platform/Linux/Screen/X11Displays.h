@@ -46,4 +46,4 @@ private:
     Base::Hold eventCheck_;
 };
 
-}
+} // namespace Platform

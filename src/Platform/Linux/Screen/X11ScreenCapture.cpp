@@ -212,7 +212,7 @@ private:
     Base::EventThread thread_{"wimbra.capture"};
 };
 
-}
+} // namespace
 
 X11ScreenCapture::X11ScreenCapture(std::string displayName)
     : displayName_(std::move(displayName)), excluded_(std::make_shared<ExcludedWindows>()) {}
@@ -227,4 +227,4 @@ Base::Hold X11ScreenCapture::exclude(std::uintptr_t window) {
     return Base::Hold([excluded = excluded_, id] { excluded->remove(id); });
 }
 
-}
+} // namespace Platform

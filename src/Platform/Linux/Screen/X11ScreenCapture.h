@@ -23,4 +23,4 @@ private:
     std::shared_ptr<ExcludedWindows> excluded_;
 };
 
-}
+} // namespace Platform

@@ -47,7 +47,7 @@ std::uint8_t root(float meanSquare) {
     return static_cast<std::uint8_t>(std::sqrt(meanSquare) + 0.5F);
 }
 
-}
+} // namespace
 
 ChangeAnalyzer::ChangeAnalyzer(int width, int height) : previous_(width, height) {
     change_.columns = previous_.blockColumns();
@@ -84,8 +84,9 @@ void ChangeAnalyzer::findChangedBlocks(const VideoImage& image) {
             changedRows_.push_back(row);
         }
         for (int x = 0; x < stride; x += side, ++block) {
-            block->isChanged = isRowChanged && (differs(image.luma(y) + x, previous_.luma(y) + x, stride, side) ||
-                                                differs(image.chroma(y) + x, previous_.chroma(y) + x, stride, side / 2));
+            block->isChanged =
+                isRowChanged && (differs(image.luma(y) + x, previous_.luma(y) + x, stride, side) ||
+                                 differs(image.chroma(y) + x, previous_.chroma(y) + x, stride, side / 2));
             block->isScrolled = false;
             block->residual = 0;
             change_.changedBlocks += block->isChanged ? 1 : 0;
@@ -119,7 +120,7 @@ int ChangeAnalyzer::findOrigin(const VideoImage& image, int x, int y) const {
     const std::ptrdiff_t stride = image.stride();
     const std::uint8_t* block = image.luma(y) + x;
     if (!differs(block, block + stride, stride, side - 1)) {
-        return 0;  // Its rows are all alike, so it would match at many distances.
+        return 0; // Its rows are all alike, so it would match at many distances.
     }
     for (int reach = 1; reach <= longestScroll; ++reach) {
         for (const int distance : {reach, -reach}) {
@@ -156,4 +157,4 @@ void ChangeAnalyzer::remember(const VideoImage& image) {
     }
 }
 
-}
+} // namespace Platform

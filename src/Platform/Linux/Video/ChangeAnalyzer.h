@@ -53,4 +53,4 @@ private:
     std::vector<int> changedRows_;
 };
 
-}
+} // namespace Platform

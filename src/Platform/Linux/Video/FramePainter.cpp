@@ -38,7 +38,7 @@ const std::uint8_t* rowStart(const AVFrame& frame, int plane, int row) {
     return frame.data[plane] + std::ptrdiff_t{row} * frame.linesize[plane];
 }
 
-}
+} // namespace
 
 void freeFrame(AVFrame* frame) {
     av_frame_free(&frame);
@@ -93,13 +93,14 @@ void FramePainter::prepare(const AVFrame& frame) {
     bandHeight_ = std::min(tallestBand, height_);
     changedIn_.resize(static_cast<std::size_t>((height_ + bandHeight_ - 1) / bandHeight_));
 
-    converter_.reset(sws_getContext(frame.width, bandHeight_, formatOf(frame), frame.width, bandHeight_, AV_PIX_FMT_RGB32,
-                                    SWS_POINT, nullptr, nullptr, nullptr));
+    converter_.reset(sws_getContext(frame.width, bandHeight_, formatOf(frame), frame.width, bandHeight_,
+                                    AV_PIX_FMT_RGB32, SWS_POINT, nullptr, nullptr, nullptr));
     if (!converter_) {
         throw std::runtime_error("the video's pixel format is not supported");
     }
     // Left to itself libswscale assumes BT.601, whatever the stream says.
-    const int* matrix = sws_getCoefficients(frame.colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_ITU709 : frame.colorspace);
+    const int* matrix =
+        sws_getCoefficients(frame.colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_ITU709 : frame.colorspace);
     constexpr int one = 1 << 16;
     sws_setColorspaceDetails(converter_.get(), matrix, frame.color_range == AVCOL_RANGE_JPEG, matrix, 1, 0, one, one);
 }
@@ -134,4 +135,4 @@ void FramePainter::convert(const AVFrame& frame, RowRange rows, Picture& picture
     sws_scale(converter_.get(), source.data(), frame.linesize, 0, bandHeight_, target.data(), targetStride.data());
 }
 
-}
+} // namespace Platform

@@ -40,4 +40,4 @@ private:
     std::vector<std::uint64_t> changedIn_;
 };
 
-}
+} // namespace Platform

@@ -90,7 +90,7 @@ private:
     FramePainter painter_;
 };
 
-}
+} // namespace
 
 bool LibavDecoding::decodes(VideoStandard standard) const {
     return codecFor(standard) != nullptr;
@@ -109,4 +109,4 @@ std::unique_ptr<VideoDecoder> LibavDecoding::makeDecoder(VideoStandard standard)
     return std::make_unique<LibavDecoder>(*codec);
 }
 
-}
+} // namespace Platform

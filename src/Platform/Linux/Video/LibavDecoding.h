@@ -12,4 +12,4 @@ public:
     [[nodiscard]] std::unique_ptr<VideoDecoder> makeDecoder(VideoStandard standard) override;
 };
 
-}
+} // namespace Platform

@@ -69,7 +69,7 @@ constexpr std::uint32_t blend(std::uint32_t first, std::uint32_t second, std::ui
     }
 }
 
-}
+} // namespace
 
 PixelConverter::PixelConverter(int sourceWidth, int sourceHeight, int width, int height)
     : sourceWidth_(sourceWidth),
@@ -126,4 +126,4 @@ const std::uint32_t* PixelConverter::sourceRow(const std::uint32_t* source, int 
     return scaled;
 }
 
-}
+} // namespace Platform

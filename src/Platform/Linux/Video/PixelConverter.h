@@ -39,4 +39,4 @@ private:
     std::vector<std::uint32_t> scaledRows_;
 };
 
-}
+} // namespace Platform

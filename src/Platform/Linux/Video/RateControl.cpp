@@ -33,7 +33,7 @@ double amountOfChange(const ImageChange& change) {
     return sum;
 }
 
-}
+} // namespace
 
 RateControl::RateControl(int bitRate, int frameRate, std::optional<Base::Duration> keyframeInterval)
     : frameInterval_(1.0 / std::max(frameRate, 1)), keyframeInterval_(keyframeInterval) {
@@ -104,7 +104,8 @@ RateControl::Plan RateControl::planChange(const ImageChange& change) {
 
 RateControl::Plan RateControl::planSharpening(const ImageChange& change) const {
     const auto size = [&](int quantizer) { return model_.deltaBytes(change, quantizer); };
-    const int quantizer = std::min(finestWithin(bytesIn(sharpeningBudget), size), lastQuantizer_ - smallestSharpeningStep);
+    const int quantizer =
+        std::min(finestWithin(bytesIn(sharpeningBudget), size), lastQuantizer_ - smallestSharpeningStep);
     // A last step of one or two would hardly change the picture; take it along.
     const bool isNearlyThere = quantizer - finestQuantizer < smallestSharpeningStep - 1;
     return {.isKeyframe = false, .quantizer = isNearlyThere ? std::min(finestQuantizer, maxQuantizer_) : quantizer};
@@ -155,4 +156,4 @@ Base::Seconds RateControl::backlog() const {
     return std::max(drainedAt_ - now_, Base::Duration::zero());
 }
 
-}
+} // namespace Platform

@@ -66,4 +66,4 @@ private:
     double lastAmountOfChange_ = 0;
 };
 
-}
+} // namespace Platform

@@ -31,7 +31,7 @@ const CostTable& costTable() {
     return table;
 }
 
-}
+} // namespace
 
 double SizeModel::keyframeBytes(const ImageChange& change, int quantizer) const {
     const auto& cost = costTable()[static_cast<std::size_t>(quantizer)];
@@ -61,7 +61,8 @@ void SizeModel::follow(const ImageChange& change) {
         return;
     }
     formerlyShown_ = shown_;
-    const std::ptrdiff_t shift = std::lround(static_cast<double>(change.scroll) / VideoImage::blockSize) * change.columns;
+    const std::ptrdiff_t shift =
+        std::lround(static_cast<double>(change.scroll) / VideoImage::blockSize) * change.columns;
     for (std::size_t index = 0; index < shown_.size(); ++index) {
         const std::ptrdiff_t origin = static_cast<std::ptrdiff_t>(index) + shift;
         if (change.blocks[index].isScrolled && origin >= 0 && origin < std::ssize(shown_)) {
@@ -78,4 +79,4 @@ void SizeModel::coded(const ImageChange& change, int quantizer, bool isKeyframe)
     }
 }
 
-}
+} // namespace Platform

@@ -25,4 +25,4 @@ private:
     std::vector<std::uint8_t> formerlyShown_;
 };
 
-}
+} // namespace Platform

@@ -164,7 +164,7 @@ private:
     int lastScroll_ = 0;
 };
 
-}
+} // namespace
 
 std::unique_ptr<VideoCompressor> X264Compression::makeCompressor(const CompressionSettings& settings) {
     if (settings.standard != VideoStandard::h264 || settings.fullRange) {
@@ -176,4 +176,4 @@ std::unique_ptr<VideoCompressor> X264Compression::makeCompressor(const Compressi
     return std::make_unique<X264Compressor>(settings);
 }
 
-}
+} // namespace Platform

@@ -10,4 +10,4 @@ public:
     [[nodiscard]] std::unique_ptr<VideoCompressor> makeCompressor(const CompressionSettings& settings) override;
 };
 
-}
+} // namespace Platform
