@@ -1,0 +1,126 @@
+#include "Platform/Linux/Clipboard/XSelectionOwner.h"
+
+#include "Base/Text.h"
+#include "Platform/Linux/X11/XItems.h"
+
+#include <algorithm>
+
+namespace Platform {
+namespace {
+
+// Well below the smallest limit that a server puts on a request. Longer text goes in pieces.
+constexpr std::size_t pieceLength = 65'536;
+constexpr auto transferLifetime = 60s;
+
+/// Nothing when `text` has a character beyond Latin-1.
+std::optional<std::string> toLatin1(std::string_view text) {
+    const std::u32string scalars = Base::scalars(text);
+    if (std::ranges::any_of(scalars, [](char32_t scalar) { return scalar > 0xFF; })) {
+        return std::nullopt;
+    }
+    return std::string(scalars.begin(), scalars.end());
+}
+
+} // namespace
+
+XSelectionOwner::XSelectionOwner(Base::Executor& executor, const XConnection& x, xcb_atom_t selection)
+    : executor_(executor),
+      x_(x),
+      selection_(selection),
+      targets_(x.atom("TARGETS")),
+      timestamp_(x.atom("TIMESTAMP")),
+      window_(createHiddenWindow(x)) {}
+
+void XSelectionOwner::offer(std::string text, Clipboard::Visibility visibility) {
+    const auto add = [&](std::initializer_list<std::string_view> targets, std::string bytes) {
+        const auto shared = std::make_shared<const std::string>(std::move(bytes));
+        for (const std::string_view target : targets) {
+            offers_.push_back({x_.atom(target), shared});
+        }
+    };
+    withdraw();
+    std::optional<std::string> latin1 = toLatin1(text);
+    add({"UTF8_STRING", "text/plain;charset=utf-8"}, std::move(text));
+    if (latin1) {
+        add({"STRING"}, std::move(*latin1));
+    }
+    if (visibility == Clipboard::Visibility::concealed) {
+        add({passwordManagerHint}, "secret");
+        add({Clipboard::concealedType, Clipboard::transientType}, "");
+    }
+    xcb_set_selection_owner(x_.get(), window_, selection_, XCB_CURRENT_TIME);
+}
+
+void XSelectionOwner::handle(const xcb_generic_event_t& event) {
+    if (const auto* request = eventAs<xcb_selection_request_event_t>(event, XCB_SELECTION_REQUEST)) {
+        answer(*request);
+    } else if (const auto* change = eventAs<xcb_property_notify_event_t>(event, XCB_PROPERTY_NOTIFY)) {
+        const Destination destination{change->window, change->atom};
+        if (change->state == XCB_PROPERTY_DELETE && transfers_.contains(destination)) {
+            continueTransfer(destination);
+        }
+    }
+}
+
+void XSelectionOwner::answer(const xcb_selection_request_event_t& request) {
+    // The oldest programs name no property and expect the target's name.
+    const xcb_atom_t property = request.property == XCB_NONE ? request.target : request.property;
+    const bool isDelivered = deliver(request.target, {request.requestor, property});
+    sendEvent(x_, request.requestor, XCB_EVENT_MASK_NO_EVENT,
+              xcb_selection_notify_event_t{.response_type = XCB_SELECTION_NOTIFY,
+                                           .time = request.time,
+                                           .requestor = request.requestor,
+                                           .selection = request.selection,
+                                           .target = request.target,
+                                           .property = isDelivered ? property : xcb_atom_t{XCB_NONE}});
+}
+
+bool XSelectionOwner::deliver(xcb_atom_t target, Destination destination) {
+    const auto offer = std::ranges::find(offers_, target, &Offer::target);
+    if (target == targets_) {
+        std::vector<xcb_atom_t> targets{targets_, timestamp_};
+        std::ranges::transform(offers_, std::back_inserter(targets), &Offer::target);
+        put(destination, XCB_ATOM_ATOM, targets);
+    } else if (target == timestamp_) {
+        put(destination, XCB_ATOM_INTEGER, std::vector{ownedSince_});
+    } else if (offer == offers_.end()) {
+        return false;
+    } else if (offer->bytes->size() > pieceLength) {
+        beginTransfer(*offer, destination);
+    } else {
+        put(destination, target, *offer->bytes);
+    }
+    return true;
+}
+
+void XSelectionOwner::beginTransfer(const Offer& offer, Destination destination) {
+    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(x_.get(), destination.first, XCB_CW_EVENT_MASK, &events);
+    put(destination, x_.atom("INCR"), std::vector{static_cast<std::uint32_t>(offer.bytes->size())});
+    transfers_[destination] = {.offer = offer, .deadline = executor_.postAfter(transferLifetime, [this, destination] {
+                                   transfers_.erase(destination);
+                               })};
+}
+
+// The receiver asks for each piece by deleting the last, and an empty piece is the end.
+void XSelectionOwner::continueTransfer(Destination destination) {
+    Transfer& transfer = transfers_.at(destination);
+    const std::string_view piece = std::string_view(*transfer.offer.bytes).substr(transfer.sent, pieceLength);
+    put(destination, transfer.offer.target, piece);
+    transfer.sent += piece.size();
+    if (piece.empty()) {
+        transfers_.erase(destination);
+    }
+}
+
+void XSelectionOwner::put(Destination destination, xcb_atom_t type, std::string_view bytes) {
+    xcb_change_property(x_.get(), XCB_PROP_MODE_REPLACE, destination.first, destination.second, type, 8,
+                        static_cast<std::uint32_t>(bytes.size()), bytes.data());
+}
+
+void XSelectionOwner::put(Destination destination, xcb_atom_t type, const std::vector<std::uint32_t>& items) {
+    xcb_change_property(x_.get(), XCB_PROP_MODE_REPLACE, destination.first, destination.second, type, 32,
+                        static_cast<std::uint32_t>(items.size()), items.data());
+}
+
+} // namespace Platform

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Base/Future.h"
+#include "Platform/Linux/X11/XConnection.h"
+
+namespace Platform {
+
+/// Fetches a selection from its owner, at once or in increments, without ever waiting for it. Clipboard thread only.
+class XSelectionReader {
+public:
+    struct Data {
+        xcb_atom_t type = XCB_NONE;
+        std::string bytes;
+    };
+    /// Nothing when the owner refuses, sends too much or takes too long.
+    using Result = Base::Future<std::optional<Data>>;
+
+    XSelectionReader(Base::Executor& executor, const XConnection& x, xcb_atom_t selection, Base::Duration timeout);
+
+    void read(xcb_atom_t target, std::size_t maxBytes, const Result& result);
+    void handle(const xcb_generic_event_t& event);
+
+private:
+    struct Transfer {
+        Result result;
+        std::size_t maxBytes = 0;
+        Data data;
+        bool isIncremental = false;
+        Base::Hold deadline;
+    };
+
+    void receive(xcb_window_t window, Transfer& transfer);
+    void end(xcb_window_t window);
+
+    Base::Executor& executor_;
+    const XConnection& x_;
+    xcb_atom_t selection_;
+    xcb_atom_t property_;
+    xcb_atom_t incremental_;
+    Base::Duration timeout_;
+    /// Each has a window of its own, so that a late answer cannot be taken for another's.
+    std::map<xcb_window_t, Transfer> transfers_;
+};
+
+} // namespace Platform

@@ -1,0 +1,161 @@
+#include "Platform/Linux/Input/XInputSink.h"
+
+#include "Base/Log.h"
+#include "Base/Numbers.h"
+#include "Platform/Linux/Input/XTextTyper.h"
+#include "Platform/PCKeyCodes.h"
+
+namespace Platform {
+namespace {
+
+constexpr Base::Logger logger{Base::hostSubsystem, "keyboard"};
+
+// Text can arrive much faster than it is typed. This is as much as the largest message holds.
+constexpr std::size_t maxUntypedBytes = std::size_t{16} << 20;
+
+enum Button : xcb_button_t { left = 1, middle, right, wheelUp, wheelDown, wheelLeft, wheelRight };
+
+Button buttonOf(PointerButton button) {
+    switch (button) {
+    case PointerButton::left: break;
+    case PointerButton::right: return right;
+    case PointerButton::middle: return middle;
+    }
+    return left;
+}
+
+void turn(XTestDevice& device, int notches, Button positive, Button negative) {
+    const Button button = notches > 0 ? positive : negative;
+    for (int remaining = std::abs(notches); remaining > 0; --remaining) {
+        device.setButton(button, true);
+        device.setButton(button, false);
+    }
+}
+
+} // namespace
+
+struct XInputSink::Desktop {
+    explicit Desktop(const std::string& displayName) : x(displayName) {}
+
+    void rememberCapsLock() {
+        if (!ownCapsLock) {
+            ownCapsLock = keyboard.isCapsLocked();
+        }
+    }
+
+    XConnection x;
+    XKeyboard keyboard{x};
+    XTestDevice device{x};
+    XTextTyper typer{x, device, keyboard};
+    XWindowManager windowManager{x};
+    /// As it was before we typed.
+    std::optional<bool> ownCapsLock;
+};
+
+XInputSink::XInputSink(const std::string& displayName) {
+    try {
+        desktop_ = std::make_unique<Desktop>(displayName);
+    } catch (const std::runtime_error& failure) {
+        logger.warning("Remote input is not available: {}", failure.what());
+    }
+}
+
+XInputSink::~XInputSink() {
+    cancelTyping();
+    restoreCapsLock();
+    thread_.stop();
+}
+
+bool XInputSink::isAvailable() const {
+    return desktop_ && !desktop_->x.isBroken();
+}
+
+void XInputSink::movePointer(Base::Point position) {
+    post([position](Desktop& desktop) {
+        desktop.device.move(Base::truncated<std::int16_t>(position.x), Base::truncated<std::int16_t>(position.y));
+    });
+}
+
+void XInputSink::setButton(PointerButton button, bool isDown) {
+    post([=](Desktop& desktop) { desktop.device.setButton(buttonOf(button), isDown); });
+}
+
+void XInputSink::turnWheel(int horizontalNotches, int verticalNotches) {
+    post([=](Desktop& desktop) {
+        turn(desktop.device, verticalNotches, wheelUp, wheelDown);
+        turn(desktop.device, horizontalNotches, wheelLeft, wheelRight);
+    });
+}
+
+bool XInputSink::hasKey(std::uint16_t usage) const {
+    return PCKeyCodes::keyCode(usage).has_value();
+}
+
+void XInputSink::setKey(std::uint16_t usage, bool isDown) {
+    if (const auto key = PCKeyCodes::keyCode(usage)) {
+        post([=](Desktop& desktop) {
+            desktop.rememberCapsLock();
+            desktop.device.setKey(*key, isDown);
+        });
+    }
+}
+
+std::optional<InputSink::RepeatTiming> XInputSink::repeatTiming() const {
+    const auto repeat = desktop_ ? desktop_->keyboard.repeat() : std::nullopt;
+    return repeat ? std::optional(RepeatTiming{repeat->delay, repeat->interval}) : std::nullopt;
+}
+
+void XInputSink::setCapsLock(bool isOn) {
+    post([isOn](Desktop& desktop) {
+        desktop.rememberCapsLock();
+        desktop.keyboard.setCapsLocked(isOn);
+    });
+}
+
+void XInputSink::restoreCapsLock() {
+    post([](Desktop& desktop) {
+        if (const auto wasOn = std::exchange(desktop.ownCapsLock, std::nullopt)) {
+            desktop.keyboard.setCapsLocked(*wasOn);
+        }
+    });
+}
+
+void XInputSink::typeText(std::string text) {
+    if (!desktop_ || text.empty()) {
+        return;
+    }
+    if (untypedBytes_ + text.size() > maxUntypedBytes) {
+        logger.warning("Dropped {} bytes of text: too much is still waiting to be typed", text.size());
+        return;
+    }
+    untypedBytes_ += text.size();
+    post([this, text = std::move(text), cancellations = cancellations_.load()](Desktop& desktop) {
+        const auto isCancelled = [&] { return cancellations_ != cancellations; };
+        if (!isCancelled()) {
+            desktop.typer.type(text, isCancelled);
+        }
+        untypedBytes_ -= text.size();
+    });
+}
+
+void XInputSink::perform(DesktopAction action) {
+    post([action](Desktop& desktop) {
+        if (!desktop.windowManager.perform(action)) {
+            logger.notice("The window manager does not offer the requested action");
+        }
+    });
+}
+
+void XInputSink::post(std::function<void(Desktop&)> command) {
+    if (!desktop_) {
+        return;
+    }
+    thread_.post([this, command = std::move(command)] {
+        command(*desktop_);
+        desktop_->x.flush();
+        // Every client is told of changes to the key map, whether it cares or not.
+        desktop_->x.dispatchEvents([](const xcb_generic_event_t&) {});
+    });
+}
+
+} // namespace Platform

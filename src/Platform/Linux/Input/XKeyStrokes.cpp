@@ -1,0 +1,92 @@
+#include "Platform/Linux/Input/XKeyStrokes.h"
+
+#include <xkbcommon/xkbcommon-x11.h>
+
+#include <algorithm>
+
+namespace Platform {
+namespace {
+
+using State = Base::CHandle<xkb_state, xkb_state_unref>;
+
+// Code 8 stands for "no key" in the kernel's numbering, and some programs ignore it.
+constexpr xkb_keycode_t firstKey = 9;
+constexpr xkb_keycode_t lastKey = 255;
+
+/// A keyboard with the server's layout and locks, on which `keys` are held.
+State holding(xkb_state& server, const XKeyStrokes::Stroke& keys) {
+    State state(xkb_state_new(xkb_state_get_keymap(&server)));
+    xkb_state_update_mask(state.get(), 0, 0, xkb_state_serialize_mods(&server, XKB_STATE_MODS_LOCKED), 0, 0,
+                          xkb_state_serialize_layout(&server, XKB_STATE_LAYOUT_LOCKED));
+    for (const xcb_keycode_t key : keys) {
+        xkb_state_update_key(state.get(), key, XKB_KEY_DOWN);
+    }
+    return state;
+}
+
+bool isKeypad(xkb_keysym_t symbol) {
+    return symbol >= XKB_KEY_KP_Space && symbol <= XKB_KEY_KP_Equal;
+}
+
+std::set<xcb_keycode_t> readModifierKeys(const XConnection& x) {
+    const auto mapping = x.call(xcb_get_modifier_mapping, xcb_get_modifier_mapping_reply);
+    if (!mapping) {
+        return {};
+    }
+    const xcb_keycode_t* keys = xcb_get_modifier_mapping_keycodes(mapping.get());
+    return {keys, keys + xcb_get_modifier_mapping_keycodes_length(mapping.get())};
+}
+
+/// No modifier, Shift, AltGr and both, as far as the key map has them.
+std::vector<XKeyStrokes::Stroke> levelChoosers(xkb_state& plain, const std::set<xcb_keycode_t>& modifierKeys) {
+    std::vector<XKeyStrokes::Stroke> choosers{{}};
+    for (const xkb_keysym_t symbol : {XKB_KEY_Shift_L, XKB_KEY_ISO_Level3_Shift}) {
+        const auto key = std::ranges::find(modifierKeys, symbol,
+                                           [&](xcb_keycode_t each) { return xkb_state_key_get_one_sym(&plain, each); });
+        if (key == modifierKeys.end()) {
+            continue;
+        }
+        for (XKeyStrokes::Stroke chooser : std::vector(choosers)) {
+            chooser.push_back(*key);
+            choosers.push_back(std::move(chooser));
+        }
+    }
+    return choosers;
+}
+
+} // namespace
+
+XKeyStrokes XKeyStrokes::read(const XConnection& x) {
+    const Base::CHandle<xkb_context, xkb_context_unref> context(xkb_context_new(XKB_CONTEXT_NO_DEFAULT_INCLUDES));
+    const std::int32_t device = xkb_x11_get_core_keyboard_device_id(x.get());
+    if (!context || device < 0) {
+        return {};
+    }
+    const Base::CHandle<xkb_keymap, xkb_keymap_unref> keymap(
+        xkb_x11_keymap_new_from_device(context.get(), x.get(), device, XKB_KEYMAP_COMPILE_NO_FLAGS));
+    const State server(keymap ? xkb_x11_state_new_from_device(keymap.get(), x.get(), device) : nullptr);
+    if (!server) {
+        return {};
+    }
+
+    XKeyStrokes strokes{.modifierKeys = readModifierKeys(x)};
+    for (const Stroke& chooser : levelChoosers(*holding(*server, {}), strokes.modifierKeys)) {
+        const State state = holding(*server, chooser);
+        for (xkb_keycode_t key = firstKey; key <= lastKey; ++key) {
+            const xkb_keysym_t symbol = xkb_state_key_get_one_sym(state.get(), key);
+            if (const char32_t character = xkb_keysym_to_utf32(symbol); character != 0 && !isKeypad(symbol)) {
+                Stroke stroke = chooser;
+                stroke.push_back(static_cast<xcb_keycode_t>(key));
+                strokes.byCharacter.try_emplace(character, std::move(stroke));
+            }
+        }
+    }
+    for (xkb_keycode_t key = firstKey; key <= lastKey; ++key) {
+        if (xkb_keymap_num_layouts_for_key(keymap.get(), key) == 0 && !strokes.modifierKeys.contains(key)) {
+            strokes.spareKeys.push_back(static_cast<xcb_keycode_t>(key));
+        }
+    }
+    return strokes;
+}
+
+} // namespace Platform

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Platform/Linux/X11/XConnection.h"
+
+#include <map>
+#include <set>
+#include <vector>
+
+namespace Platform {
+
+/// How characters are typed with the key map, the layout and the locks that the server has at one moment.
+struct XKeyStrokes {
+    /// Keys to press in order and release in reverse: any modifiers, then the character's own.
+    using Stroke = std::vector<xcb_keycode_t>;
+
+    std::map<char32_t, Stroke> byCharacter;
+    /// Keys that have no meaning in this key map.
+    std::vector<xcb_keycode_t> spareKeys;
+    /// Keys that act while they are held.
+    std::set<xcb_keycode_t> modifierKeys;
+
+    /// Takes no key to be held. Empty when the key map cannot be read.
+    [[nodiscard]] static XKeyStrokes read(const XConnection& x);
+};
+
+} // namespace Platform
