@@ -38,6 +38,7 @@ public:
 
     /// Dials a host at the ticket's addresses and at `hints`, such as "192.168.1.20:51820". With `localOnly` it uses
     /// only those on this network. Without `onFrameLoss` the channel receives no audio or video.
+    /// The caller keeps the node alive until the dial has ended or is cancelled.
     virtual Base::Task<std::shared_ptr<MessageChannel>> connect(std::string ticket, std::vector<std::string> hints,
                                                                 bool localOnly, FrameLossHandler onFrameLoss) = 0;
 

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "GlissarkNet/MessageChannel.h"
+#include "GlissarkNet/VideoReassembler.h"
+
+namespace GlissarkNet {
+
+/// Turns a viewer's datagrams back into audio and video frames, and reports the video that did not make it.
+/// It lives on the network thread, so that a frame changes thread once and not once a fragment.
+class DatagramReader {
+public:
+    DatagramReader(Base::AsyncStream<WimbraKit::Message> incoming, FrameLossHandler onFrameLoss)
+        : incoming_(std::move(incoming)), onFrameLoss_(std::move(onFrameLoss)) {}
+
+    /// Takes any bytes without throwing. No other kind of message gets through this way.
+    void receive(Base::ByteView datagram);
+
+private:
+    template <typename Frame>
+    bool deliver(Base::ByteView encoded);
+
+    Base::AsyncStream<WimbraKit::Message> incoming_;
+    FrameLossHandler onFrameLoss_;
+    VideoReassembler reassembler_;
+};
+
+} // namespace GlissarkNet
