@@ -53,18 +53,6 @@ std::shared_ptr<GlissarkNode> GlissarkNode::bind(Base::Executor& executor,
     return std::make_shared<GlissarkNode>(executor, interfaces, std::move(endpoint), std::move(network));
 }
 
-std::string GlissarkNode::ticketForNodeID(std::string_view nodeID) {
-    const auto bytes = Base::fromHex(nodeID);
-    if (!bytes || bytes->size() != std::tuple_size_v<Quon::KeyBytes>) {
-        throw NotANodeID();
-    }
-    return Quon::EndpointTicket({Quon::NodeId::fromBytes(*bytes)}).text();
-}
-
-std::string GlissarkNode::nodeIDOfTicket(std::string_view ticket) {
-    return Quon::EndpointTicket::fromText(ticket).address().nodeId.text();
-}
-
 GlissarkNode::GlissarkNode(Base::Executor& executor, const Platform::NetworkInterfaces& interfaces,
                            Quon::Endpoint endpoint, GlissarkNetwork network)
     : executor_(executor), interfaces_(interfaces), endpoint_(std::make_unique<Quon::Endpoint>(std::move(endpoint))),
