@@ -19,13 +19,13 @@ constexpr StringEntry entries[] = {
      "So your devices can find this computer on your home network."},
     {"permissions.missing.many {}", "Missing {}"},
     {"search.found.many", "Found: {}"},
-    {"iOS will ask for permission to search your local network.", "Cavuno can look for computers on your local network."},
+    {"iOS will ask for permission to search your local network.",
+     "Cavuno can look for computers on your local network."},
     {"Cavuno can’t search your network. Turn it on in Settings › Privacy & Security › Local Network.",
      "Cavuno can’t search your network. Install and start the Avahi service (avahi-daemon)."},
     {"This build can’t use the protected keychain (keychain-access-groups), so it can’t accept connections.",
-     "Cavuno can’t reach a keyring (GNOME Keyring, KWallet or another Secret Service), so it can’t accept connections."},
-    {"{} minutes", "", "{} minute"},     {"{} seconds", "", "{} second"},   {"{} minutes ago", "", "{} minute ago"},
-    {"{} hours ago", "", "{} hour ago"}, {"{} displays", "", "{} display"},
+     "Cavuno can’t reach a keyring (GNOME Keyring, KWallet or another Secret Service), so it can’t accept "
+     "connections."},
 };
 
 } // namespace

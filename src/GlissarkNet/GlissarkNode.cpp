@@ -55,8 +55,11 @@ std::shared_ptr<GlissarkNode> GlissarkNode::bind(Base::Executor& executor,
 
 GlissarkNode::GlissarkNode(Base::Executor& executor, const Platform::NetworkInterfaces& interfaces,
                            Quon::Endpoint endpoint, GlissarkNetwork network)
-    : executor_(executor), interfaces_(interfaces), endpoint_(std::make_unique<Quon::Endpoint>(std::move(endpoint))),
-      network_(std::move(network)), gate_(std::make_shared<PreAuthGate>(PreAuthLimits::of(network_))) {}
+    : executor_(executor),
+      interfaces_(interfaces),
+      endpoint_(std::make_unique<Quon::Endpoint>(std::move(endpoint))),
+      network_(std::move(network)),
+      gate_(std::make_shared<PreAuthGate>(PreAuthLimits::of(network_))) {}
 
 GlissarkNode::~GlissarkNode() = default;
 
@@ -83,8 +86,7 @@ Base::Task<std::string> GlissarkNode::ticket(Base::Duration waitingAtMost) {
 
 Subscription<std::vector<std::string>> GlissarkNode::homeRelays() {
     const Base::AsyncStream<std::vector<std::string>> changes;
-    auto watch = endpoint_->watchHomeRelay([changes](const std::vector<std::string>& urls) { changes.push(urls); });
-    return Subscription(changes, Base::Hold([watch = std::move(watch)]() mutable { watch.stop(); }));
+    return Subscription(changes, endpoint_->watchHomeRelay([changes](const auto& urls) { changes.push(urls); }));
 }
 
 std::set<std::string> GlissarkNode::approvedNodeIDs() const {

@@ -16,8 +16,8 @@ constexpr std::size_t streamReadSize = 65'536;
 // Video waits in the session's queue, where audio can overtake it and it can be shed, and not in the connection's.
 constexpr std::uint64_t maxDatagramBacklog = 24'576;
 
-// One read can hold thousands of tiny messages. Pausing leaves the rest to flow control, so that a peer who talks faster
-// than the session listens cannot fill the memory.
+// One read can hold thousands of tiny messages. Pausing leaves the rest to flow control, so that a peer who talks
+// faster than the session listens cannot fill the memory.
 constexpr std::size_t maxUnreadMessages = 256;
 constexpr auto unreadMessagesPause = 2ms;
 
@@ -46,7 +46,9 @@ struct QuonMessageChannel::Inbox {
 
 QuonMessageChannel::QuonMessageChannel(Base::Executor& executor, const Platform::NetworkInterfaces& interfaces,
                                        Quon::Connection connection, Quon::BidirectionalStream stream, Options options)
-    : interfaces_(interfaces), connection_(std::move(connection)), stream_(std::move(stream)),
+    : interfaces_(interfaces),
+      connection_(std::move(connection)),
+      stream_(std::move(stream)),
       datagramCapacity_(connection_.datagramSendBufferSpace()),
       inbox_(std::make_shared<Inbox>(connection_, options.payloadLimit, std::move(options.settle))),
       streamReader_(Base::spawn(executor, readStream(inbox_, stream_.receiveSide()))) {

@@ -38,7 +38,8 @@ Base::Bytes makeDatagram(const VideoFragmenter::Header& header, Base::ByteView s
 
 FragmentError::FragmentError(std::size_t frameLength, std::size_t maxDatagramSize)
     : std::runtime_error(fmt::format("oversize(frameLength: {}, maxDatagramSize: {})", frameLength, maxDatagramSize)),
-      frameLength(frameLength), maxDatagramSize(maxDatagramSize) {}
+      frameLength(frameLength),
+      maxDatagramSize(maxDatagramSize) {}
 
 std::optional<VideoFragmenter::Header> VideoFragmenter::readHeader(Base::ByteView datagram) {
     if (datagram.size() < headerLength || !isOfKind(datagram, DatagramKind::video)) {

@@ -5,7 +5,8 @@
 namespace GlissarkNet {
 namespace {
 
-// Room for all but the largest keyframes is set aside at once; beyond it a peer has to send the bytes that it announces.
+// Room for all but the largest keyframes is set aside at once; beyond it a peer has to send the bytes that it
+// announces.
 constexpr std::size_t maxReservedBytes = 512 * 1024;
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "WimbraKit/Pairing/ApprovedDevices.h"
 
 #include "Base/Json.h"
-#include "Base/Text.h"
+#include "Base/NaturalOrder.h"
 
 #include <algorithm>
 
@@ -52,9 +52,7 @@ void ApprovedDevices::approve(ApprovedDevice device) {
     std::vector<ApprovedDevice> changed = devices_;
     std::erase_if(changed, hasNodeID(device.nodeID));
     changed.push_back(std::move(device));
-    std::ranges::stable_sort(changed, [](const ApprovedDevice& left, const ApprovedDevice& right) {
-        return Base::compareNaturally(left.name, right.name) < 0;
-    });
+    Base::sortByName(changed);
     persist(changed);
     devices_ = std::move(changed);
 }

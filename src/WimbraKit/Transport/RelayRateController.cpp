@@ -23,7 +23,9 @@ std::uint64_t age(std::uint64_t thenMicros, std::uint64_t nowMicros) {
 } // namespace
 
 RelayRateController::RelayRateController(std::int64_t maxBitRate, std::int64_t startBitRate)
-    : maxBitRate_(maxBitRate), growthBitRate_(maxBitRate * 5 / 100), minBitRate_(std::min(maxBitRate, floorBitRate)),
+    : maxBitRate_(maxBitRate),
+      growthBitRate_(maxBitRate * 5 / 100),
+      minBitRate_(std::min(maxBitRate, floorBitRate)),
       bitRate_(std::clamp(startBitRate, minBitRate_, maxBitRate)) {}
 
 RelayRateController::RelayRateController(Path path)

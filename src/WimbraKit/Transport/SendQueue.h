@@ -3,6 +3,7 @@
 #include "WimbraKit/Protocol/Message.h"
 
 #include <deque>
+#include <utility>
 
 namespace WimbraKit {
 

@@ -14,7 +14,8 @@ namespace Protocol = WimbraKit::WimbraProtocol;
 
 MemoryChannel::Pair MemoryChannel::makePair(Options options) {
     const auto orMadeUp = [](const std::string& nodeID) { return nodeID.empty() ? makeNodeID() : nodeID; };
-    auto host = std::make_shared<MemoryChannel>(orMadeUp(options.viewerNodeID), Protocol::maxUnauthenticatedPayloadLength);
+    auto host =
+        std::make_shared<MemoryChannel>(orMadeUp(options.viewerNodeID), Protocol::maxUnauthenticatedPayloadLength);
     auto viewer = std::make_shared<MemoryChannel>(orMadeUp(options.hostNodeID), Protocol::maxPayloadLength);
     host->peer_ = viewer;
     viewer->peer_ = host;
@@ -24,7 +25,8 @@ MemoryChannel::Pair MemoryChannel::makePair(Options options) {
 }
 
 MemoryChannel::MemoryChannel(std::string remoteNodeID, std::size_t payloadLimit)
-    : remoteNodeID_(std::move(remoteNodeID)), datagramWriter_(std::make_unique<GlissarkNet::DatagramWriter>()),
+    : remoteNodeID_(std::move(remoteNodeID)),
+      datagramWriter_(std::make_unique<GlissarkNet::DatagramWriter>()),
       parser_(payloadLimit) {}
 
 MemoryChannel::~MemoryChannel() {
