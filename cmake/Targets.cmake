@@ -46,7 +46,8 @@ function(cavuno_tests folder)
       add_executable(${name})
       target_link_libraries(${name} PRIVATE ${ARGN} TestSupport GTest::gmock GTest::gtest_main)
       gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-                           PROPERTIES TIMEOUT 180 LABELS ${name})
+                           PROPERTIES TIMEOUT 180 LABELS ${name}
+                           ENVIRONMENT TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/thread-sanitizer.supp)
     endif()
     target_sources(${name} PRIVATE ${source})
   endforeach()
