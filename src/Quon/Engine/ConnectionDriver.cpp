@@ -1,0 +1,207 @@
+#include "Quon/Engine/ConnectionDriver.h"
+
+#include <bit>
+
+namespace Quon {
+namespace {
+
+// A host on the local network answers well within this, and no relay is troubled at all.
+constexpr auto directHeadStart = 100ms;
+// For this long the peer's stragglers are told of the end again, and are not taken for a new attempt.
+constexpr auto lingerAfterEnd = 2s;
+
+} // namespace
+
+ConnectionDriver::ConnectionDriver(const Surroundings& surroundings, std::shared_ptr<ConnectionState> state,
+                                   bool isDialler)
+    : surroundings_(surroundings),
+      state_(std::move(state)),
+      isDialler_(isDialler),
+      exchange_(std::in_place, *state_, isDialler),
+      nextFlush_(surroundings.reactor, [this] { flush(); }),
+      expiryTimer_(surroundings.reactor, [this] { expire(); }),
+      relayTimer_(surroundings.reactor, [this] { tryRelaysToo(); }),
+      tickTimer_(surroundings.reactor, [this] { tick(); }),
+      disposalTimer_(surroundings.reactor, [this] { surroundings_.dispose(*this); }) {
+    state_->onRequests = [this] { serveHandles(); };
+}
+
+ConnectionDriver::~ConnectionDriver() {
+    state_->onRequests = nullptr;
+}
+
+/// Runs a step of a connection that has not ended, and ends the connection when it fails.
+void ConnectionDriver::guarded(auto step) {
+    try {
+        if (session_) {
+            step();
+        }
+    } catch (const Error& cause) {
+        end(cause);
+    }
+}
+
+RouteId ConnectionDriver::dial(const NodeId& peer, const Base::Bytes& alpn, std::vector<Link> links) {
+    session_.emplace(*exchange_, surroundings_.identity, peer, alpn, Clock::now());
+    dialledLinks_ = std::move(links);
+    std::copy_if(dialledLinks_.begin(), dialledLinks_.end(), std::back_inserter(handshakeLinks_), isDirect);
+    relayTimer_.setAfter(handshakeLinks_.empty() ? 0ms : directHeadStart);
+    nextFlush_.schedule();
+    return session_->route();
+}
+
+RouteId ConnectionDriver::accept(const Link& link, const OpeningPacket& opening,
+                                 const std::vector<Base::Bytes>& alpns) {
+    const RouteId route = session_.emplace(*exchange_, surroundings_.identity, opening, alpns, Clock::now()).route();
+    handshakeLinks_ = {link};
+    receive(link, opening.bytes);
+    return route;
+}
+
+void ConnectionDriver::tryRelaysToo() {
+    for (const Link& link : dialledLinks_) {
+        if (!isDirect(link)) {
+            handshakeLinks_.push_back(link);
+            if (!openingPacket_.empty()) {
+                surroundings_.network.send(link, openingPacket_);
+            }
+        }
+    }
+}
+
+void ConnectionDriver::receive(const Link& link, Base::ByteView packet) {
+    if (!closePacket_.empty() && std::has_single_bit(++packetsSinceEnd_)) {
+        surroundings_.network.send(link, closePacket_);
+    }
+    guarded([&] {
+        if (ProbeCipher::routeOf(packet)) {
+            receiveProbe(link, packet);
+            return;
+        }
+        const bool isAnswer = session_->receive(packet, Clock::now());
+        if (isAnswer && isDialler_) {
+            handshakeLinks_ = {link};
+            relayTimer_.cancel();
+        }
+        if (session_->isEstablished() && !chooser_) {
+            beginChoosingLinks();
+        }
+        nextFlush_.schedule(); // Not at once, so that one acknowledgement answers a whole batch.
+    });
+}
+
+void ConnectionDriver::serveHandles() {
+    guarded([this] {
+        if (const auto request = exchange_->obeyRequests(*session_)) {
+            close(*request, endpointClosed());
+        } else {
+            flush();
+        }
+    });
+}
+
+void ConnectionDriver::expire() {
+    guarded([this] {
+        session_->expire(Clock::now());
+        flush();
+    });
+}
+
+void ConnectionDriver::flush() {
+    guarded([this] {
+        const Time now = Clock::now();
+        if (needsFreshMeasurements_) {
+            needsFreshMeasurements_ = !session_->restartMeasurements(now);
+        }
+        exchange_->renewStreamCredit(*session_);
+        if (session_->flush(now, [this](Base::ByteView packet) { send(packet); })) {
+            nextFlush_.schedule();
+        }
+        expiryTimer_.setAt(session_->expiry());
+        if (chooser_) {
+            exchange_->publish(*session_);
+        }
+    });
+}
+
+void ConnectionDriver::send(Base::ByteView packet) {
+    if (chooser_) {
+        surroundings_.network.send(chooser_->selected(), packet);
+        return;
+    }
+    if (isDialler_ && openingPacket_.empty()) {
+        openingPacket_ = Base::toBytes(packet);
+    }
+    for (const Link& link : handshakeLinks_) {
+        surroundings_.network.send(link, packet);
+    }
+}
+
+void ConnectionDriver::beginChoosingLinks() {
+    cipher_.emplace(session_->tls().exportSecret(ProbeCipher::secretLabel, ProbeCipher::secretSize), isDialler_);
+    chooser_.emplace(static_cast<Listener&>(*this), isDialler_, handshakeLinks_.front(), dialledLinks_, Clock::now());
+    tick();
+    exchange_->publish(*session_); // Now, for the next packet may already end the connection.
+}
+
+void ConnectionDriver::tick() {
+    guarded([this] {
+        chooser_->tick(Clock::now());
+        publishPaths();
+        tickTimer_.setAfter(LinkChooser::tickInterval);
+    });
+}
+
+void ConnectionDriver::receiveProbe(const Link& link, Base::ByteView packet) {
+    if (const auto opened = cipher_ ? cipher_->open(packet) : std::nullopt) {
+        chooser_->receive(link, opened->probe, opened->counter, Clock::now());
+        publishPaths();
+    }
+}
+
+void ConnectionDriver::publishPaths() {
+    std::vector paths{surroundings_.network.describe(chooser_->selected(), true)};
+    for (const Link& link : chooser_->standby(Clock::now())) {
+        paths.push_back(surroundings_.network.describe(link, false));
+    }
+    state_->update([&](ConnectionData& data) { data.paths = std::move(paths); });
+}
+
+void ConnectionDriver::sendProbe(const Link& link, const Probe& probe) {
+    surroundings_.network.send(link, cipher_->seal(session_->peerRoute(), probe));
+}
+
+std::vector<SocketAddress> ConnectionDriver::ownAddresses() const {
+    return surroundings_.network.directAddresses();
+}
+
+void ConnectionDriver::linkRenewed() {
+    needsFreshMeasurements_ = true;
+    nextFlush_.schedule();
+}
+
+void ConnectionDriver::abandon(const Error& cause) {
+    guarded([&] { close(exchange_->obeyRequests(*session_).value_or(Requests::Close{0, {}}), cause); });
+}
+
+void ConnectionDriver::close(const Requests::Close& request, const Error& cause) {
+    flush();
+    if (session_) {
+        session_->close(request.errorCode, request.reason, Clock::now());
+        end(cause);
+    }
+}
+
+void ConnectionDriver::end(const Error& cause) {
+    closePacket_ = session_->closePacket();
+    if (!closePacket_.empty()) {
+        send(closePacket_);
+    }
+    relayTimer_.cancel();
+    state_->end(cause);
+    session_.reset();
+    exchange_.reset();
+    disposalTimer_.setAfter(lingerAfterEnd);
+}
+
+} // namespace Quon

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Base/Bytes.h"
+
+#include <ngtcp2/ngtcp2.h>
+
+#include <deque>
+#include <map>
+
+namespace Quon {
+
+using StreamId = std::int64_t;
+
+/// Holds the stream data and datagrams of one connection until ngtcp2 is done with them, and packs them into packets.
+/// Owned by its `QuicSession`.
+class PacketWriter {
+public:
+    void addStream(StreamId id) { streams_[id]; }
+    void removeStream(StreamId id) { streams_.erase(id); }
+    void queue(StreamId id, Base::Bytes bytes);
+    void finish(StreamId id);
+    void acknowledge(StreamId id, std::size_t count);
+
+    void queueDatagram(Base::Bytes datagram) { datagrams_.push_back(std::move(datagram)); }
+    /// The bytes of the datagrams that have left since the last call.
+    std::size_t takeSentDatagramBytes();
+
+    /// The size of the packet written to `buffer`, 0 when nothing may be sent now, or an error of ngtcp2.
+    ngtcp2_ssize write(ngtcp2_conn* connection, std::span<std::uint8_t> buffer, ngtcp2_tstamp now);
+
+private:
+    struct Stream {
+        [[nodiscard]] Base::ByteView unsent() const;
+
+        /// ngtcp2 points into these until they are acknowledged.
+        std::deque<Base::Bytes> chunks;
+        std::size_t acknowledgedOfFirst = 0;
+        std::size_t sendingChunk = 0;
+        std::size_t sentOfChunk = 0;
+        bool isFinishing = false;
+        bool isShut = false;
+    };
+    using Entry = std::pair<const StreamId, Stream>;
+
+    struct Packet {
+        ngtcp2_conn* connection;
+        std::span<std::uint8_t> buffer;
+        ngtcp2_tstamp now;
+        bool hasStreamFrame = false;
+    };
+
+    Entry* streamWithData(ngtcp2_conn* connection);
+    Entry* openStream();
+    static ngtcp2_ssize addStreamFrame(Packet& packet, Entry& entry, Base::ByteView data, bool isLast);
+    ngtcp2_ssize addDatagram(Packet& packet);
+
+    std::map<StreamId, Stream> streams_;
+    std::deque<Base::Bytes> datagrams_;
+    std::size_t sentDatagramBytes_ = 0;
+    bool isStreamsTurn_ = false;
+};
+
+} // namespace Quon

@@ -1,0 +1,380 @@
+#include "Quon/Quic/QuicSession.h"
+
+#include "Base/Crypto.h"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+
+namespace Quon {
+namespace {
+
+constexpr std::size_t packetsPerFlush = 64;
+// What a packet spends on its header and tag, the datagram's own framing, and the stream frame that goes with it.
+constexpr std::size_t largestDatagram = packetSize - 50;
+constexpr std::size_t datagramFraming = 3;
+constexpr std::uint64_t streamWindow = 1 << 20;
+
+/// The made-up addresses of an era. ngtcp2 measures afresh when the dialler's IP changes, not just its port.
+class VirtualPath {
+public:
+    VirtualPath(bool isDialler, std::uint32_t era)
+        : dialler_{.sin_family = AF_INET, .sin_port = htons(1), .sin_addr = {htonl(era + 2)}},
+          acceptor_{.sin_family = AF_INET, .sin_port = htons(1), .sin_addr = {htonl(1)}} {
+        const ngtcp2_addr dialler{reinterpret_cast<sockaddr*>(&dialler_), sizeof(dialler_)};
+        const ngtcp2_addr acceptor{reinterpret_cast<sockaddr*>(&acceptor_), sizeof(acceptor_)};
+        path_ = isDialler ? ngtcp2_path{dialler, acceptor} : ngtcp2_path{acceptor, dialler};
+    }
+    VirtualPath(const VirtualPath&) = delete;
+
+    [[nodiscard]] const ngtcp2_path* get() const { return &path_; }
+
+private:
+    sockaddr_in dialler_;
+    sockaddr_in acceptor_;
+    ngtcp2_path path_;
+};
+
+ngtcp2_settings makeSettings(Time now) {
+    ngtcp2_settings settings;
+    ngtcp2_settings_default(&settings);
+    settings.initial_ts = timestamp(now);
+    settings.initial_rtt = 100 * NGTCP2_MILLISECONDS;
+    settings.handshake_timeout = 15 * NGTCP2_SECONDS;
+    // Random loss does not slow BBR down: at 40 ms and 1% loss it carries three times what CUBIC does.
+    settings.cc_algo = NGTCP2_CC_ALGO_BBR;
+    // This leaves path MTU discovery nothing to do. Never set `no_pmtud`: with it a peer can trip an assertion.
+    settings.max_tx_udp_payload_size = packetSize;
+    return settings;
+}
+
+ngtcp2_transport_params makeParameters() {
+    ngtcp2_transport_params parameters;
+    ngtcp2_transport_params_default(&parameters);
+    parameters.initial_max_streams_bidi = 1;
+    parameters.initial_max_stream_data_bidi_local = streamWindow;
+    parameters.initial_max_stream_data_bidi_remote = streamWindow;
+    parameters.initial_max_data = 2 * streamWindow;
+    parameters.max_idle_timeout = 30 * NGTCP2_SECONDS;
+    parameters.max_datagram_frame_size = packetSize;
+    parameters.active_connection_id_limit = 7; // Each restart of the measurements uses one up.
+    return parameters;
+}
+
+void checkQuic(int result) {
+    if (result != 0) {
+        throw Error(Error::Kind::system, std::string("ngtcp2 failed: ") + ngtcp2_strerror(result));
+    }
+}
+
+std::string alertName(std::uint64_t alert) {
+    const char* name = gnutls_alert_get_name(static_cast<gnutls_alert_description_t>(alert));
+    return name != nullptr ? name : fmt::format("alert {}", alert);
+}
+
+} // namespace
+
+struct QuicSession::Callbacks {
+    static QuicSession& session(void* self) { return *static_cast<QuicSession*>(self); }
+
+    static int retryReceived(ngtcp2_conn* connection, const ngtcp2_pkt_hd* header, void* self) {
+        session(self).hasAdvanced_ = true;
+        return ngtcp2_crypto_recv_retry_cb(connection, header, self);
+    }
+
+    static int handshakeReceived(ngtcp2_conn* connection, ngtcp2_crypto_level level, std::uint64_t offset,
+                                 const std::uint8_t* data, std::size_t size, void* self) {
+        session(self).hasAdvanced_ = true;
+        return ngtcp2_crypto_recv_crypto_data_cb(connection, level, offset, data, size, self);
+    }
+
+    /// The dialler gets here before the acceptor has seen its key, so it waits for the confirmation.
+    static int handshakeCompleted(ngtcp2_conn* connection, void* self) {
+        if (!session(self).tls_.hasAgreed()) {
+            return NGTCP2_ERR_CALLBACK_FAILURE;
+        }
+        session(self).isEstablished_ = !session(self).isDialler_;
+        ngtcp2_conn_set_keep_alive_timeout(connection, 5 * NGTCP2_SECONDS);
+        return 0;
+    }
+
+    static int handshakeConfirmed(ngtcp2_conn*, void* self) {
+        session(self).isEstablished_ = session(self).tls_.hasAgreed();
+        return 0;
+    }
+
+    static int issueId(ngtcp2_conn*, ngtcp2_cid* id, std::uint8_t* resetToken, std::size_t, void* self) {
+        *id = session(self).issueId();
+        Base::fillRandom({resetToken, NGTCP2_STATELESS_RESET_TOKENLEN});
+        return 0;
+    }
+
+    static int retireId(ngtcp2_conn*, const ngtcp2_cid* id, void* self) {
+        forget(session(self).unusedIds_, *id);
+        return 0;
+    }
+
+    static bool forget(std::vector<ngtcp2_cid>& ids, const ngtcp2_cid& id) {
+        return std::erase_if(ids, [&](const ngtcp2_cid& other) { return ngtcp2_cid_eq(&id, &other) != 0; }) > 0;
+    }
+
+    static int streamOpened(ngtcp2_conn*, StreamId id, void* self) {
+        session(self).writer_.addStream(id);
+        session(self).listener_.streamOpened(id);
+        return 0;
+    }
+
+    static int streamReceived(ngtcp2_conn*, std::uint32_t flags, StreamId id, std::uint64_t, const std::uint8_t* data,
+                              std::size_t size, void* self, void*) {
+        session(self).listener_.streamReceived(id, {data, size}, (flags & NGTCP2_STREAM_DATA_FLAG_FIN) != 0);
+        return 0;
+    }
+
+    static int streamAcknowledged(ngtcp2_conn*, StreamId id, std::uint64_t, std::uint64_t count, void* self, void*) {
+        session(self).writer_.acknowledge(id, count);
+        session(self).listener_.streamAcknowledged(id, count);
+        return 0;
+    }
+
+    static int streamReset(ngtcp2_conn*, StreamId id, std::uint64_t, std::uint64_t, void* self, void*) {
+        session(self).listener_.streamReset(id);
+        return 0;
+    }
+
+    static int streamClosed(ngtcp2_conn*, std::uint32_t, StreamId id, std::uint64_t, void* self, void*) {
+        session(self).writer_.removeStream(id);
+        session(self).listener_.streamClosed(id);
+        return 0;
+    }
+
+    static int datagramReceived(ngtcp2_conn*, std::uint32_t, const std::uint8_t* data, std::size_t size, void* self) {
+        session(self).listener_.datagramReceived({data, size});
+        return 0;
+    }
+
+    static void fillRandom(std::uint8_t* bytes, std::size_t size, const ngtcp2_rand_ctx*) {
+        Base::fillRandom({bytes, size});
+    }
+
+    static constexpr ngtcp2_callbacks table{
+        .client_initial = ngtcp2_crypto_client_initial_cb,
+        .recv_client_initial = ngtcp2_crypto_recv_client_initial_cb,
+        .recv_crypto_data = handshakeReceived,
+        .handshake_completed = handshakeCompleted,
+        .encrypt = ngtcp2_crypto_encrypt_cb,
+        .decrypt = ngtcp2_crypto_decrypt_cb,
+        .hp_mask = ngtcp2_crypto_hp_mask_cb,
+        .recv_stream_data = streamReceived,
+        .acked_stream_data_offset = streamAcknowledged,
+        .stream_open = streamOpened,
+        .stream_close = streamClosed,
+        .recv_retry = retryReceived,
+        .rand = fillRandom,
+        .get_new_connection_id = issueId,
+        .remove_connection_id = retireId,
+        .update_key = ngtcp2_crypto_update_key_cb,
+        .stream_reset = streamReset,
+        .handshake_confirmed = handshakeConfirmed,
+        .delete_crypto_aead_ctx = ngtcp2_crypto_delete_crypto_aead_ctx_cb,
+        .delete_crypto_cipher_ctx = ngtcp2_crypto_delete_crypto_cipher_ctx_cb,
+        .recv_datagram = datagramReceived,
+        .get_path_challenge_data = ngtcp2_crypto_get_path_challenge_data_cb,
+        .version_negotiation = ngtcp2_crypto_version_negotiation_cb,
+    };
+};
+
+QuicSession::QuicSession(Listener& listener, const TlsIdentity& identity, const NodeId& peer, const Base::Bytes& alpn,
+                         Time now)
+    : listener_(listener), isDialler_(true), tls_(identity, {alpn}, peer) {
+    const ngtcp2_cid destination = makeConnectionId(randomRoute());
+    const ngtcp2_cid source = makeConnectionId(route_);
+    const ngtcp2_settings settings = makeSettings(now);
+    const ngtcp2_transport_params parameters = makeParameters();
+    ngtcp2_conn* connection = nullptr;
+    checkQuic(ngtcp2_conn_client_new(&connection, &destination, &source, VirtualPath(true, era_).get(),
+                                     NGTCP2_PROTO_VER_V1, &Callbacks::table, &settings, &parameters, nullptr, this));
+    connection_.reset(connection);
+    tls_.attachTo(connection);
+}
+
+QuicSession::QuicSession(Listener& listener, const TlsIdentity& identity, const OpeningPacket& opening,
+                         const std::vector<Base::Bytes>& alpns, Time now)
+    : listener_(listener), isDialler_(false), tls_(identity, alpns, std::nullopt) {
+    const ngtcp2_cid source = makeConnectionId(route_);
+    ngtcp2_settings settings = makeSettings(now);
+    ngtcp2_transport_params parameters = makeParameters();
+    parameters.original_dcid = opening.destinationBeforeRetry.value_or(opening.destination);
+    if (opening.destinationBeforeRetry) {
+        parameters.retry_scid = opening.destination;
+        parameters.retry_scid_present = 1;
+        settings.token = {const_cast<std::uint8_t*>(opening.token.data()), opening.token.size()};
+    }
+    ngtcp2_conn* connection = nullptr;
+    checkQuic(ngtcp2_conn_server_new(&connection, &opening.source, &source, VirtualPath(false, era_).get(),
+                                     NGTCP2_PROTO_VER_V1, &Callbacks::table, &settings, &parameters, nullptr, this));
+    connection_.reset(connection);
+    tls_.attachTo(connection);
+}
+
+bool QuicSession::receive(Base::ByteView packet, Time now) {
+    noteDestination(packet);
+    const int result = ngtcp2_conn_read_pkt(connection_.get(), VirtualPath(isDialler_, era_).get(), nullptr,
+                                            packet.data(), packet.size(), timestamp(now));
+    if (result != 0) {
+        fail(result, now);
+    }
+    return std::exchange(hasAdvanced_, false);
+}
+
+/// A dialler that restarts the measurements turns to a new ID, which is how the acceptor notices. Eras only go up, so
+/// no peer can lead ngtcp2 back to a path that it has left.
+void QuicSession::noteDestination(Base::ByteView packet) {
+    const auto destination = isDialler_ ? std::nullopt : destinationOf(packet);
+    if (destination && Callbacks::forget(unusedIds_, *destination)) {
+        ++era_;
+    }
+}
+
+ngtcp2_cid QuicSession::issueId() {
+    return unusedIds_.emplace_back(makeConnectionId(route_));
+}
+
+bool QuicSession::flush(Time now, const PacketSink& send) {
+    std::array<std::uint8_t, packetSize> buffer;
+    const std::size_t burst = std::max<std::size_t>(ngtcp2_conn_get_send_quantum(connection_.get()) / packetSize, 1);
+    const auto pace = [&] {
+        // Before that, the rate is a guess that would hold up the handshake.
+        if (isEstablished_) {
+            ngtcp2_conn_update_pkt_tx_time(connection_.get(), timestamp(now));
+        }
+    };
+    for (std::size_t count = 1; count <= packetsPerFlush; ++count) {
+        const ngtcp2_ssize size = writer_.write(connection_.get(), buffer, timestamp(now));
+        if (size < 0) {
+            fail(static_cast<int>(size), now);
+        }
+        if (size == 0) {
+            pace();
+            return false;
+        }
+        send(Base::ByteView(buffer).first(size));
+        if (count % burst == 0) {
+            pace();
+        }
+    }
+    pace();
+    return true;
+}
+
+Time QuicSession::expiry() const {
+    const ngtcp2_tstamp expiry = ngtcp2_conn_get_expiry(connection_.get());
+    return expiry >= timestamp(Time::max()) ? Time::max() : Time(Base::Duration(expiry));
+}
+
+void QuicSession::expire(Time now) {
+    if (const int result = ngtcp2_conn_handle_expiry(connection_.get(), timestamp(now)); result != 0) {
+        fail(result, now);
+    }
+}
+
+void QuicSession::close(std::uint64_t errorCode, Base::ByteView reason, Time now) {
+    ngtcp2_connection_close_error cause{};
+    ngtcp2_connection_close_error_set_application_error(&cause, std::min<std::uint64_t>(errorCode, NGTCP2_MAX_VARINT),
+                                                        reason.data(), std::min(reason.size(), packetSize / 2));
+    writeClose(cause, now);
+}
+
+void QuicSession::writeClose(const ngtcp2_connection_close_error& cause, Time now) {
+    closePacket_.resize(packetSize);
+    const ngtcp2_ssize size = ngtcp2_conn_write_connection_close(
+        connection_.get(), nullptr, nullptr, closePacket_.data(), closePacket_.size(), &cause, timestamp(now));
+    closePacket_.resize(std::max<ngtcp2_ssize>(size, 0));
+}
+
+void QuicSession::fail(int libraryError, Time now) {
+    ngtcp2_connection_close_error cause{};
+    switch (libraryError) {
+    case NGTCP2_ERR_DRAINING: throw causeGivenByPeer();
+    case NGTCP2_ERR_IDLE_CLOSE: throw Error(Error::Kind::timedOut, "the peer has fallen silent");
+    case NGTCP2_ERR_HANDSHAKE_TIMEOUT: throw Error(Error::Kind::timedOut, "the peer did not answer in time");
+    case NGTCP2_ERR_DROP_CONN:
+    case NGTCP2_ERR_RETRY: throw Error(Error::Kind::protocol, "the attempt does not begin a handshake");
+    case NGTCP2_ERR_CRYPTO: {
+        const std::uint8_t alert = ngtcp2_conn_get_tls_alert(connection_.get());
+        ngtcp2_connection_close_error_set_transport_error_tls_alert(&cause, alert, nullptr, 0);
+        writeClose(cause, now);
+        throw Error(Error::Kind::handshake, tls_.hasMetWrongPeer() ? "another node answered than the one dialled"
+                                                                   : "the handshake failed: " + alertName(alert));
+    }
+    default:
+        ngtcp2_connection_close_error_set_transport_error_liberr(&cause, libraryError, nullptr, 0);
+        writeClose(cause, now);
+        throw Error(isEstablished_ ? Error::Kind::protocol : Error::Kind::handshake,
+                    std::string("QUIC failed: ") + ngtcp2_strerror(libraryError));
+    }
+}
+
+Error QuicSession::causeGivenByPeer() const {
+    ngtcp2_connection_close_error cause{};
+    ngtcp2_conn_get_connection_close_error(connection_.get(), &cause);
+    const std::uint64_t code = cause.error_code;
+    if (cause.type == NGTCP2_CONNECTION_CLOSE_ERROR_CODE_TYPE_APPLICATION) {
+        return {Error::Kind::closedByPeer, fmt::format("the peer closed the connection with code {}", code), code};
+    }
+    // An application's own code is withheld until the handshake is over.
+    if (code == NGTCP2_CONNECTION_REFUSED || code == NGTCP2_INVALID_TOKEN || code == NGTCP2_APPLICATION_ERROR) {
+        return {Error::Kind::refused, "the peer refused the connection"};
+    }
+    if (code >> 8 == NGTCP2_CRYPTO_ERROR >> 8) {
+        return {Error::Kind::handshake, "the peer ended the handshake: " + alertName(code & 0xff)};
+    }
+    return {Error::Kind::protocol, fmt::format("the peer reported QUIC error {:#x}", code)};
+}
+
+bool QuicSession::restartMeasurements(Time now) {
+    const VirtualPath next(true, era_ + 1);
+    if (ngtcp2_conn_initiate_immediate_migration(connection_.get(), next.get(), timestamp(now)) != 0) {
+        return false;
+    }
+    ++era_;
+    return true;
+}
+
+RouteId QuicSession::peerRoute() const {
+    return routeOf(*ngtcp2_conn_get_dcid(connection_.get()));
+}
+
+std::optional<Base::Duration> QuicSession::roundTripTime() const {
+    ngtcp2_conn_stat statistics{};
+    ngtcp2_conn_get_conn_stat(connection_.get(), &statistics);
+    return statistics.min_rtt == UINT64_MAX ? std::nullopt : std::optional(Base::Duration(statistics.smoothed_rtt));
+}
+
+std::optional<std::size_t> QuicSession::maxDatagramSize() const {
+    const std::uint64_t frameSize = ngtcp2_conn_get_remote_transport_params(connection_.get())->max_datagram_frame_size;
+    if (frameSize <= datagramFraming) {
+        return std::nullopt;
+    }
+    return std::min<std::uint64_t>(frameSize - datagramFraming, largestDatagram);
+}
+
+std::uint64_t QuicSession::streamsLeft() const {
+    return ngtcp2_conn_get_streams_bidi_left(connection_.get());
+}
+
+void QuicSession::openStream() {
+    StreamId id = 0;
+    checkQuic(ngtcp2_conn_open_bidi_stream(connection_.get(), &id, nullptr));
+    writer_.addStream(id);
+}
+
+void QuicSession::allowMoreStreams(std::uint64_t count) {
+    ngtcp2_conn_extend_max_streams_bidi(connection_.get(), count);
+}
+
+void QuicSession::markRead(StreamId id, std::size_t count) {
+    ngtcp2_conn_extend_max_stream_offset(connection_.get(), id, count);
+    ngtcp2_conn_extend_max_offset(connection_.get(), count);
+}
+
+} // namespace Quon

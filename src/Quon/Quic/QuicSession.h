@@ -1,0 +1,96 @@
+#pragma once
+
+#include "Quon/Error.h"
+#include "Quon/Quic/PacketWriter.h"
+#include "Quon/Quic/Packets.h"
+#include "Quon/Quic/Tls.h"
+
+namespace Quon {
+
+/// One QUIC connection as a state machine: packets in, packets out, no socket and no timer. Used on one thread.
+///
+/// It never sees a real address. The link is chosen beneath it, and it is shown made-up addresses that change only
+/// when its round-trip time and congestion window are to be measured afresh.
+///
+/// `receive`, `flush` and `expire` throw `Error` when the connection ends; only `closePacket` is of use after that.
+class QuicSession {
+public:
+    /// Called from within `receive`, and must not call back into the session.
+    class Listener {
+    public:
+        virtual ~Listener() = default;
+
+        virtual void streamOpened(StreamId) {}
+        virtual void streamReceived(StreamId, Base::ByteView, bool /*isLast*/) {}
+        virtual void streamAcknowledged(StreamId, std::size_t /*count*/) {}
+        virtual void streamReset(StreamId) {}
+        virtual void streamClosed(StreamId) {}
+        virtual void datagramReceived(Base::ByteView) {}
+    };
+
+    using PacketSink = std::function<void(Base::ByteView)>;
+
+    /// Dials `peer`.
+    QuicSession(Listener& listener, const TlsIdentity& identity, const NodeId& peer, const Base::Bytes& alpn, Time now);
+    /// Accepts an attempt, whose bytes are then to be given to `receive`.
+    QuicSession(Listener& listener, const TlsIdentity& identity, const OpeningPacket& opening,
+                const std::vector<Base::Bytes>& alpns, Time now);
+    QuicSession(const QuicSession&) = delete;
+    QuicSession& operator=(const QuicSession&) = delete;
+
+    /// Answers whether the packet took the handshake a step further.
+    bool receive(Base::ByteView packet, Time now);
+    /// Sends what may be sent now. Answers true when it stopped early, to let others have the thread.
+    bool flush(Time now, const PacketSink& send);
+    /// When `expire` is due.
+    [[nodiscard]] Time expiry() const;
+    void expire(Time now);
+
+    void close(std::uint64_t errorCode, Base::ByteView reason, Time now);
+    /// What tells the peer that the connection has ended; empty when nothing needs to be said.
+    [[nodiscard]] const Base::Bytes& closePacket() const { return closePacket_; }
+
+    /// Has both sides forget what they have measured. Dialling side only; answers false when it cannot be done yet.
+    bool restartMeasurements(Time now);
+
+    /// Whether each side has accepted the other's key.
+    [[nodiscard]] bool isEstablished() const { return isEstablished_; }
+    [[nodiscard]] const TlsSession& tls() const { return tls_; }
+    [[nodiscard]] RouteId route() const { return route_; }
+    [[nodiscard]] RouteId peerRoute() const;
+    [[nodiscard]] std::optional<Base::Duration> roundTripTime() const;
+    [[nodiscard]] std::optional<std::size_t> maxDatagramSize() const;
+
+    [[nodiscard]] PacketWriter& outgoing() { return writer_; }
+    /// How many more streams the peer allows.
+    [[nodiscard]] std::uint64_t streamsLeft() const;
+    void openStream();
+    void allowMoreStreams(std::uint64_t count);
+    /// Lets the peer send as many bytes again as have been read.
+    void markRead(StreamId id, std::size_t count);
+
+private:
+    struct Callbacks;
+
+    ngtcp2_cid issueId();
+    void noteDestination(Base::ByteView packet);
+    [[noreturn]] void fail(int libraryError, Time now);
+    [[nodiscard]] Error causeGivenByPeer() const;
+    void writeClose(const ngtcp2_connection_close_error& cause, Time now);
+
+    Listener& listener_;
+    const bool isDialler_;
+    const RouteId route_ = randomRoute();
+    TlsSession tls_;
+    PacketWriter writer_;
+    /// The IDs that we have issued and the peer has not sent to yet.
+    std::vector<ngtcp2_cid> unusedIds_;
+    /// Numbers the dialler's made-up address.
+    std::uint32_t era_ = 0;
+    bool hasAdvanced_ = false;
+    bool isEstablished_ = false;
+    Base::Bytes closePacket_;
+    Base::CHandle<ngtcp2_conn, ngtcp2_conn_del> connection_;
+};
+
+} // namespace Quon
