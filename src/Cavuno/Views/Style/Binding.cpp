@@ -64,6 +64,21 @@ void setPresent(QWidget* widget, bool isPresent) {
     }
 }
 
+void replaceContent(Stack& holder, QWidget* content) {
+    const QWidget* focused = holder.window()->focusWidget();
+    const QString key = holder.isAncestorOf(focused) ? focused->objectName() : QString();
+    holder.clear();
+    holder.add(content);
+    if (!content || key.isEmpty()) {
+        return;
+    }
+    for (QWidget* control : content->findChildren<QWidget*>() << content) {
+        if (control->objectName() == key && control->isVisible()) {
+            control->setFocus();
+        }
+    }
+}
+
 const Base::Observed<Base::Date>& timeline(QObject* owner, Base::Duration period) {
     return (new Timeline(owner, period))->date;
 }

@@ -37,14 +37,24 @@ void watch(QObject* owner, Read read, React react) {
 /// Shows or hides a widget that is, or is about to become, part of another.
 void setPresent(QWidget* widget, bool isPresent);
 
+/// Makes `content`, which may be null, the only child of `holder`.
+void replaceContent(Stack& holder, QWidget* content);
+
+/// When `control` has the keyboard focus and is replaced, the focus passes to the new control with the same `key`.
+template <class Widget>
+Widget* keepingFocus(std::string_view key, Widget* control) {
+    control->setObjectName(QString::fromUtf8(key));
+    return control;
+}
+
 /// A view that `build(value)` makes anew whenever `read()` gives another value. Where it makes null, the view takes no
-/// room. A rebuilt control loses the keyboard focus, so let `read` give no more than the view depends on.
+/// room. A rebuilt control loses the keyboard focus unless it is `keepingFocus`, so let `read` give no more than the
+/// view depends on.
 template <class Read, class Build>
 Stack* following(Read read, Build build, const StackOptions& options = {}) {
     Stack* holder = column(options);
     watch(holder, read, [holder, build](const auto& value) {
-        holder->clear();
-        holder->add(build(value));
+        replaceContent(*holder, build(value));
         setPresent(holder, !holder->isEmpty());
     });
     return holder;

@@ -98,6 +98,13 @@ Widget* uncompressed(Widget* widget) {
     return widget;
 }
 
+/// Takes the width that is offered, whatever it holds. Such widgets in a row come out equally wide.
+template <class Widget>
+Widget* ignoringNaturalWidth(Widget* widget) {
+    widget->setSizePolicy(QSizePolicy::Ignored, widget->sizePolicy().verticalPolicy());
+    return widget;
+}
+
 template <class Widget>
 Widget* fixedWidth(int width, Widget* widget) {
     widget->setFixedWidth(width);
