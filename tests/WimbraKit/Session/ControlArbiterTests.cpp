@@ -27,9 +27,10 @@ TEST(ControlArbiter, ATakeOverTellsReleasesRestoresAndOnlyThenCloses) {
     ASSERT_TRUE(arbiter.acquire(displayMode, tablet.connection));
     ASSERT_TRUE(arbiter.acquire(keyboardLayout, tablet.connection));
 
-    EXPECT_EQ(arbiter.admit(laptop, start),
-              (Effects{Arbiter::TakenOver{tablet, "Laptop"}, Arbiter::ReleaseInput{tablet}, Arbiter::StopCapture{tablet},
-                       Arbiter::Restore{keyboardLayout}, Arbiter::Restore{displayMode}, Arbiter::Close{tablet}}));
+    EXPECT_EQ(
+        arbiter.admit(laptop, start),
+        (Effects{Arbiter::TakenOver{tablet, "Laptop"}, Arbiter::ReleaseInput{tablet}, Arbiter::StopCapture{tablet},
+                 Arbiter::Restore{keyboardLayout}, Arbiter::Restore{displayMode}, Arbiter::Close{tablet}}));
 
     // The displaced connection ends a moment later, and must not undo what its successor has set up by then.
     ASSERT_TRUE(arbiter.acquire(displayMode, laptop.connection));
@@ -48,7 +49,8 @@ TEST(ControlArbiter, OnlyAnotherDeviceCountsAsATakeOver) {
     EXPECT_EQ(controlledByTablet().disconnect(), displacement);
 
     const Arbiter::Controller browser{Arbiter::Kind::browser, "tablet", "Tablet", 2};
-    EXPECT_EQ(controlledByTablet().admit(browser, start).front(), Arbiter::Effect(Arbiter::TakenOver{tablet, "Tablet"}));
+    EXPECT_EQ(controlledByTablet().admit(browser, start).front(),
+              Arbiter::Effect(Arbiter::TakenOver{tablet, "Tablet"}));
     EXPECT_EQ(browser.menuTitle(), "Tablet (browser)");
 }
 

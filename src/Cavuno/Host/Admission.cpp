@@ -1,0 +1,89 @@
+#include "Cavuno/Host/Admission.h"
+
+namespace Cavuno {
+
+using namespace WimbraKit;
+
+void Admission::greet(Session& session) const {
+    session.channel->authenticate();
+    session.send(Messages::Hello{host_.state.deviceID, host_.state.name, session.protocolVersion, Role::host});
+}
+
+void Admission::welcomeApproved(Session& session) {
+    if (session.isClosed()) {
+        return;
+    }
+    if (!host_.state.approvedDevices->contains(session.nodeID)) {
+        sessionLogger.notice("{} is no longer approved, closing", Base::Private{session.loggedName()});
+        session.cancel();
+        return;
+    }
+    session.isApproved = true;
+    if (session.access == Session::Access::waiting) {
+        session.access = Session::Access::open;
+        openSession(session);
+    }
+    controls_.applyAudioRoute(session);
+    markConnected(session);
+    briefing_.welcome(session);
+}
+
+void Admission::openSession(Session& session) {
+    if (const auto& active = host_.control.arbiter().active()) {
+        sessionLogger.notice("Replacing {}", active->menuTitle());
+    }
+    const ControlArbiter::Controller controller{ControlArbiter::Kind::app, session.nodeID,
+                                                session.name.value_or("iPad"), session.connection};
+    const std::optional<std::uint32_t> pausedDisplay = host_.control.admit(controller, handlers(session));
+
+    host_.sessions.setControlling(&session);
+    clipboard_.startClipboardWatch();
+    showClient(&session);
+    permissions_.refreshPermissions(false);
+
+    if (pausedDisplay) {
+        sessionLogger.notice("Restoring display {} after pause", *pausedDisplay);
+        controls_.selectDisplay(session, *pausedDisplay);
+    }
+}
+
+HostControl::Handlers Admission::handlers(Session& session) {
+    return {
+        .takenOver = [&session](const std::string& by) { session.send(Messages::ControlTakenOver{by}); },
+        .releaseInput = [&session] { session.markReplaced(); },
+        .stopCapture = [&session] { session.enqueueSelection(DisplaySharing::stopCapture(session)); },
+        .close =
+            [this, &session] {
+                clearClient(session);
+                session.cancelAfterGrace();
+            },
+    };
+}
+
+void Admission::clearClient(const Session& session) {
+    if (host_.sessions.isControlling(session)) {
+        host_.sessions.setControlling(nullptr);
+        clipboard_.stopClipboardWatch();
+        showClient(nullptr);
+    }
+}
+
+void Admission::showClient(const Session* session) {
+    HostState& state = host_.state;
+    state.clientName = session ? session->name : std::nullopt;
+    state.clientNodeID = session ? std::optional(session->nodeID) : std::nullopt;
+    state.transport = session ? std::optional(session->transport) : std::nullopt;
+    state.currentDisplay = std::nullopt;
+    state.isPaused = false;
+}
+
+void Admission::markConnected(const Session& session) {
+    try {
+        host_.state.approvedDevices.change(
+            [&](ApprovedDevices& devices) { devices.markConnected(session.nodeID, host_.services.executor.date()); });
+    } catch (const std::exception& failure) {
+        sessionLogger.error("Saving the last connection failed: {}", failure.what());
+    }
+}
+
+} // namespace Cavuno

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Cavuno/Host/ClipboardSharing.h"
+#include "Cavuno/Host/SessionControls.h"
+
+namespace Cavuno {
+
+/// Lets approved viewers in and hands control from one to the next. The newest wins.
+class Admission {
+public:
+    Admission(HostContext host, ViewerBriefing& briefing, PermissionKeeper& permissions, SessionControls& controls,
+              ClipboardSharing& clipboard)
+        : host_(host), briefing_(briefing), permissions_(permissions), controls_(controls), clipboard_(clipboard) {}
+
+    /// Lifts the limits that hold strangers back, and answers the viewer's hello.
+    void greet(Session& session) const;
+
+    /// Gives the viewer control, and all that it needs to show the computer.
+    void welcomeApproved(Session& session);
+
+    /// Does nothing unless the session is the controlling one.
+    void clearClient(const Session& session);
+
+private:
+    void openSession(Session& session);
+    [[nodiscard]] HostControl::Handlers handlers(Session& session);
+    void showClient(const Session* session);
+    void markConnected(const Session& session);
+
+    HostContext host_;
+    ViewerBriefing& briefing_;
+    PermissionKeeper& permissions_;
+    SessionControls& controls_;
+    ClipboardSharing& clipboard_;
+};
+
+} // namespace Cavuno

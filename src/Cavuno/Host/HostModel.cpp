@@ -1,0 +1,217 @@
+#include "Cavuno/Host/HostModel.h"
+
+#include "Base/Strings.h"
+#include "Cavuno/Host/DisplayChanges.h"
+#include "Cavuno/Host/HostPresence.h"
+#include "Cavuno/Host/SessionRunner.h"
+#include "Cavuno/Media/DisplayAwakeHold.h"
+#include "GlissarkNet/SecretKeyStore.h"
+#include "WimbraKit/Support/DiagnosticReports.h"
+
+namespace Cavuno {
+namespace {
+
+using namespace WimbraKit;
+using KeychainItem = GlissarkNet::SecretKeyStore::Item;
+
+constexpr std::string_view wallpaperNoticeAnsweredKey = "wallpaperNoticeAnswered";
+constexpr int keptDiagnosticReports = 20;
+
+/// Earlier versions kept the list in these places, and it is not carried over.
+void removeObsoleteTrustLists(const HostServices& services) {
+    services.defaults.remove("approvedDevices");
+    services.defaults.remove("approvedNodeIDs");
+    try {
+        KeychainItem(services.secrets, std::string(Base::hostSubsystem), "approvedDevices").remove();
+    } catch (const std::exception& failure) {
+        sessionLogger.error("Removing the obsolete list of approved devices failed: {}", failure.what());
+    }
+}
+
+} // namespace
+
+/// Each uses only those above it.
+struct HostModel::Collaborators {
+    const HostServices& services;
+    HostState& state;
+
+    HostLog log{services.executor, services.folders};
+    DiagnosticReports diagnostics{DiagnosticReports::defaultDirectory(services.folders), keptDiagnosticReports};
+    HostControl control{services};
+    DisplayAwakeHold awake{services.displayAwake};
+    SessionList sessions;
+    HostContext host{services, state, control, sessions, log};
+
+    HostInfoProvider hostInfo{services};
+    ViewerBriefing briefing{host, hostInfo};
+    PermissionKeeper permissions{host, briefing};
+    DisplaySharing sharing{host, briefing, permissions};
+    DisplayChanges displayChanges{host, briefing, sharing};
+    ClipboardSharing clipboard{host};
+    SessionControls controls{host, sharing};
+    SessionInput input{host, briefing, permissions};
+    Admission admission{host, briefing, permissions, controls, clipboard};
+    HostPairing pairing{host, admission};
+    SessionDispatch dispatch{host, pairing, admission, controls, input, clipboard};
+    SessionRunner runner{host, awake, dispatch, pairing, admission, input};
+    HostPresence presence{host};
+};
+
+HostModel::HostModel(HostServices services)
+    : HostState(services.defaults, services.system),
+      services_(std::move(services)),
+      parts_(new Collaborators{services_, *this}) {
+    parts_->diagnostics.start(services_.diagnostics);
+    loadApprovedDevices();
+    reactToSettings();
+    parts_->hostInfo.onChange = [this] {
+        parts_->displayChanges.reconcileDisplays();
+        parts_->briefing.resendWallpapers();
+    };
+    parts_->presence.start([this](auto channel) { parts_->runner.accept(std::move(channel)); });
+}
+
+HostModel::~HostModel() {
+    shutDown();
+}
+
+void HostModel::shutDown() {
+    parts_->presence.stop();
+    parts_->runner.endAllNow();
+    parts_->control.restoreAll();
+    parts_->log.file().flush();
+}
+
+void HostModel::loadApprovedDevices() {
+    removeObsoleteTrustLists(services_);
+    const bool isAnswered = services_.defaults.get<bool>(wallpaperNoticeAnsweredKey).value_or(false);
+    try {
+        approvedDevices = ApprovedDevices(
+            std::make_shared<KeychainItem>(services_.secrets, std::string(Base::hostSubsystem), "approvedDevices.v2"));
+    } catch (const std::exception& failure) {
+        // The list in memory stays without storage, so that the one that could not be read is not overwritten.
+        lastError = Base::localized("Couldn’t read the list of approved devices: {}", failure.what());
+        needsWallpaperNotice = !isAnswered;
+        return;
+    }
+    // The question is for those who paired a device before wallpapers were shared.
+    needsWallpaperNotice = !isAnswered && !approvedDevices->devices().empty();
+    if (!isAnswered && !*needsWallpaperNotice) {
+        services_.defaults.set(wallpaperNoticeAnsweredKey, true);
+    }
+}
+
+void HostModel::reactToSettings() {
+    approvedDevices.setReaction([this] { parts_->presence.publishApprovedDevices(); });
+    sharesWallpaper.setReaction([this] { parts_->briefing.resendHostInfo(); });
+    sharesClipboard.setReaction([this] { parts_->clipboard.settingChanged(); });
+    allowsLANPairRequests.setReaction([this] {
+        if (!*allowsLANPairRequests) {
+            parts_->pairing.cancelPromptedSession();
+        }
+        parts_->presence.refreshAdvertisement();
+    });
+    matchesClientResolution.setReaction([this] {
+        if (const Session* session = parts_->sessions.controlling(); session && session->displayID) {
+            parts_->sharing.matchResolution(*session, *session->displayID);
+        }
+    });
+}
+
+Base::Task<std::shared_ptr<GlissarkNet::Node>> HostModel::nodeBinding() const {
+    return parts_->presence.nodeBinding();
+}
+
+HostControl& HostModel::control() {
+    return parts_->control;
+}
+
+const HostControl& HostModel::control() const {
+    return parts_->control;
+}
+
+const DiagnosticReports& HostModel::diagnostics() const {
+    return parts_->diagnostics;
+}
+
+FileLog& HostModel::fileLog() {
+    return parts_->log.file();
+}
+
+std::size_t HostModel::sessionCount() const {
+    return parts_->sessions.all().size();
+}
+
+void HostModel::answerWallpaperNotice(bool share) {
+    services_.defaults.set(wallpaperNoticeAnsweredKey, true);
+    needsWallpaperNotice = false;
+    sharesWallpaper = share;
+}
+
+void HostModel::refreshPermissions(bool becameActive) {
+    parts_->permissions.refreshPermissions(becameActive);
+}
+
+void HostModel::requestPermission(HostPermission permission) {
+    parts_->permissions.requestPermission(permission);
+}
+
+void HostModel::relaunch() {
+    parts_->permissions.relaunch();
+}
+
+std::optional<PairingInvite> HostModel::pairingInvite() const {
+    const std::optional<PairingOffer> offer = pairing->offer(services_.executor.date());
+    if (!*ticket || !offer) {
+        return std::nullopt;
+    }
+    return PairingInvite{.ticket = **ticket, .hostDeviceID = deviceID, .hostName = name, .token = offer->token};
+}
+
+void HostModel::newPairingOffer() {
+    lastPaired = std::nullopt;
+    pairingError = std::nullopt;
+    pairing.change([this](PairingRegistry& registry) { registry.issue(services_.executor.date()); });
+}
+
+void HostModel::pairingWindowAppeared() {
+    if (*opensOnConnected && *lastPaired) {
+        opensOnConnected = false;
+    } else {
+        newPairingOffer();
+    }
+}
+
+void HostModel::cancelPairing() {
+    pairing.change([](PairingRegistry& registry) { registry.cancel(); });
+    lastPaired = std::nullopt;
+    opensOnConnected = false;
+}
+
+void HostModel::resolvePairPrompt(Base::UUID id, PairRequestGate::Outcome outcome) {
+    parts_->pairing.resolvePairPrompt(id, outcome);
+}
+
+void HostModel::disconnect(std::string nodeID) {
+    parts_->control.forgetPause(nodeID);
+    for (Session& session : parts_->sessions.all()) {
+        if (session.nodeID == nodeID) {
+            session.cancel();
+        }
+    }
+}
+
+void HostModel::forget(std::string nodeID) {
+    const auto failure = approvedDevices.change([&nodeID](ApprovedDevices& devices) { return devices.forget(nodeID); });
+    for (Session& session : parts_->sessions.all()) {
+        if (session.nodeID == nodeID) {
+            session.isApproved = false;
+        }
+    }
+    disconnect(std::move(nodeID));
+    if (failure) {
+        throw *failure;
+    }
+}
+
+} // namespace Cavuno

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Cavuno/Host/Admission.h"
+#include "WimbraKit/Pairing/PairRequestGate.h"
+
+namespace Cavuno {
+
+/// The host's half of both ways to pair: an invite's one-time token, and a code that two users compare.
+/// A viewer is never told why it was refused.
+class HostPairing {
+public:
+    using Outcome = WimbraKit::PairRequestGate::Outcome;
+
+    HostPairing(HostContext host, Admission& admission) : host_(host), admission_(admission) {}
+
+    /// Whether a peer that is not approved has any way to pair just now.
+    [[nodiscard]] bool isOpenTo(const Session& session) const;
+
+    // For a session that has said hello. Each answers whether it may go on.
+    [[nodiscard]] bool pair(Session& session, std::string_view token);
+    [[nodiscard]] bool receivePairRequest(Session& session, Base::ByteView commitment);
+    [[nodiscard]] bool receivePairNonce(Session& session, Base::ByteView nonce);
+
+    void resolvePairPrompt(Base::UUID id, Outcome outcome);
+    void cancelPromptedSession();
+    /// Frees the gate if the session holds it.
+    void sessionEnded(Session& session);
+
+private:
+    void showPrompt(Session& session, std::string code);
+    void finishPairRequest(Session& session, Outcome outcome);
+    [[nodiscard]] bool completePairing(Session& session, const std::string& ticket);
+    [[nodiscard]] bool approve(const Session& session);
+
+    HostContext host_;
+    Admission& admission_;
+    WimbraKit::PairRequestGate pairGate_;
+    Session* promptedSession_ = nullptr;
+    Base::Hold pairPromptTimer_;
+};
+
+} // namespace Cavuno

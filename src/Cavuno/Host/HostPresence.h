@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Base/Future.h"
+#include "Cavuno/Host/HostContext.h"
+#include "GlissarkNet/LANHint.h"
+
+namespace Cavuno {
+
+/// Puts the host on the network: binds the node, advertises it, gets its ticket and takes the connections that arrive.
+class HostPresence {
+public:
+    using Accept = std::function<void(std::shared_ptr<GlissarkNet::MessageChannel>)>;
+
+    explicit HostPresence(HostContext host) : host_(host), tasks_(host.services.executor) {}
+
+    void start(Accept accept) { tasks_.spawn(serve(std::move(accept))); }
+    /// Withdraws the advertisement and accepts no more. The node stays, as the viewer role may be using it.
+    void stop();
+
+    [[nodiscard]] Base::Task<std::shared_ptr<GlissarkNet::Node>> nodeBinding() const { return binding_.value(); }
+
+    void publishApprovedDevices();
+    void refreshAdvertisement();
+
+private:
+    Base::Task<> serve(Accept accept);
+    [[nodiscard]] std::shared_ptr<GlissarkNet::Node> bindNode();
+    void advertise(const GlissarkNet::Node& node);
+    void advertisementFailed(const GlissarkNet::LANHint::RegistrationError& error);
+    [[nodiscard]] Platform::TXTRecord txtRecord(const GlissarkNet::Node& node) const;
+    Base::Task<> watchRelays(std::shared_ptr<GlissarkNet::Node> node);
+    Base::Task<> makePairingTicket(std::shared_ptr<GlissarkNet::Node> node);
+
+    HostContext host_;
+    Base::Future<std::shared_ptr<GlissarkNet::Node>> binding_;
+    std::optional<GlissarkNet::LANHint::Advertisement> advertisement_;
+    Base::TaskScope tasks_;
+};
+
+} // namespace Cavuno

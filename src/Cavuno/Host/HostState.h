@@ -1,0 +1,100 @@
+#pragma once
+
+#include "Base/UUID.h"
+#include "Cavuno/Host/HostFields.h"
+#include "Platform/SystemInfo.h"
+#include "WimbraKit/Pairing/ApprovedDevices.h"
+#include "WimbraKit/Pairing/PairingInvite.h"
+#include "WimbraKit/Pairing/PairingRegistry.h"
+#include "WimbraKit/Presentation/HostPermissions.h"
+#include "WimbraKit/Presentation/HostStatusLine.h"
+#include "WimbraKit/Presentation/PermissionRecovery.h"
+#include "WimbraKit/Protocol/Records.h"
+#include "WimbraKit/Session/Transport.h"
+
+namespace GlissarkNet {
+class Node;
+}
+
+namespace Cavuno {
+
+/// A pair request from the local network that waits for the user's answer.
+struct PairPrompt {
+    /// New for every prompt, so that a late answer cannot settle a later request.
+    Base::UUID id;
+    std::string name;
+    /// Six digits.
+    std::string code;
+    /// Requests have been a nuisance of late: offer to turn them off.
+    bool offersDisable = false;
+
+    bool operator==(const PairPrompt&) const = default;
+};
+
+/// The part of `HostModel` that the windows show and bind to, and that its collaborators keep up to date.
+/// Main thread only.
+class HostState {
+public:
+    HostState(Platform::UserDefaults& defaults, const Platform::SystemInfo& system);
+
+    const Base::UUID deviceID;
+    /// The computer's name.
+    const std::string name;
+
+    // The viewer that controls the computer.
+    Base::Observed<std::optional<std::string>> clientName;
+    Base::Observed<std::optional<std::string>> clientNodeID;
+    Base::Observed<std::optional<WimbraKit::Transport>> transport;
+    Base::Observed<std::optional<WimbraKit::DisplayInfo>> currentDisplay;
+    Base::Observed<bool> isPaused;
+
+    Base::Observed<std::optional<std::string>> lastError;
+    /// A viewer asked for a keyboard layout that this computer lacks.
+    Base::Observed<std::optional<std::string>> keyboardLayoutNotice;
+
+    Base::Observed<bool> canRecordScreen;
+    Base::Observed<bool> canInjectInput;
+    /// Nothing until the network has taken or refused the advertisement.
+    Base::Observed<std::optional<bool>> localNetworkAllowed;
+    Base::Observed<bool> askedForScreenRecording;
+    Base::Observed<WimbraKit::PermissionRecovery> permissionRecovery;
+
+    /// Null until it is bound, and for good if that failed.
+    Base::Observed<std::shared_ptr<GlissarkNet::Node>> node;
+    /// How invited viewers reach the node.
+    Base::Observed<std::optional<std::string>> ticket;
+    /// The ticket was made after the node came online.
+    Base::Observed<bool> ticketIsOnline;
+
+    ObservedInPlace<WimbraKit::ApprovedDevices> approvedDevices;
+    ObservedInPlace<WimbraKit::PairingRegistry> pairing;
+    Base::Observed<std::optional<PairPrompt>> pairPrompt;
+    /// The name of the device that paired last, and whether no other was approved then.
+    Base::Observed<std::optional<std::string>> lastPaired;
+    Base::Observed<bool> lastPairedWasFirst;
+    Base::Observed<std::optional<std::string>> pairingError;
+
+    // Each rise of a counter asks the shell to open a window: that of the permissions, and that of pairing.
+    Base::Observed<int> permissionsWindowRequests;
+    Base::Observed<int> connectedWindowRequests;
+    /// The pairing window is being opened to show a completed first pairing, and not to invite.
+    Base::Observed<bool> opensOnConnected;
+    /// For the shell, which opens the permissions window at most once at launch.
+    bool openedLaunchPermissions = false;
+
+    /// The one-time question whether to share wallpapers is due; until it is answered none are.
+    Base::Observed<bool> needsWallpaperNotice;
+    HostSetting sharesWallpaper;
+    HostSetting allowsLANPairRequests;
+    HostSetting matchesClientResolution;
+    HostSetting sharesClipboard;
+
+    [[nodiscard]] WimbraKit::HostPermissions permissions() const;
+    [[nodiscard]] WimbraKit::HostStatusLine statusLine() const;
+    [[nodiscard]] WimbraKit::MenuBarGlyph menuBarGlyph() const;
+
+    /// The stored identity; one that is missing or malformed is replaced.
+    [[nodiscard]] static Base::UUID loadDeviceID(Platform::UserDefaults& defaults);
+};
+
+} // namespace Cavuno

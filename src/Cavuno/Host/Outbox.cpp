@@ -1,0 +1,67 @@
+#include "Cavuno/Host/Outbox.h"
+
+#include "WimbraKit/Protocol/WimbraProtocol.h"
+
+namespace Cavuno {
+
+using namespace WimbraKit;
+
+Outbox::Outbox(int bitRate) : queue_(static_cast<std::size_t>(bitRate) / 8 * 15 / 100, false) {}
+
+template <typename Operation>
+auto Outbox::withQueue(Operation operation) {
+    const std::lock_guard lock(mutex_);
+    return operation(queue_);
+}
+
+void Outbox::send(Message message) {
+    const std::uint64_t now = wallClockMicros();
+    if (withQueue([&](SendQueue& queue) { return queue.enqueue(std::move(message), now); })) {
+        wakeups_.push({});
+    }
+}
+
+Base::Task<> Outbox::runSender(std::shared_ptr<Outbox> outbox, std::shared_ptr<GlissarkNet::MessageChannel> channel,
+                               std::function<void()> onDrained) {
+    try {
+        while (co_await outbox->wakeups_.next()) {
+            co_await outbox->sendAll(*channel, onDrained);
+        }
+    } catch (const std::exception&) {
+        channel->cancel();
+    }
+}
+
+// The queue is asked afresh after every fragment, so that control messages and sound overtake a large frame.
+Base::Task<> Outbox::sendAll(GlissarkNet::MessageChannel& channel, const std::function<void()>& onDrained) {
+    while (auto item = withQueue([now = wallClockMicros()](SendQueue& queue) { return queue.next(now); })) {
+        if (auto* plain = std::get_if<SendQueue::MessageItem>(&*item)) {
+            if (auto* pong = plain->message.as<Messages::Pong>()) {
+                pong->replyMicros = wallClockMicros();
+            }
+            co_await channel.send(std::move(plain->message));
+        } else if (const auto* frame = std::get_if<SendQueue::VideoFrameItem>(&*item)) {
+            startFrame(channel, frame->message);
+        } else {
+            auto& fragment = std::get<SendQueue::VideoFragmentItem>(*item);
+            if (!co_await channel.sendVideoFragment(std::move(fragment.datagram))) {
+                withQueue([](SendQueue& queue) { queue.dropCurrentFrame(); });
+            }
+            if (fragment.isLast && withQueue([](SendQueue& queue) { return queue.drained(); })) {
+                onDrained();
+            }
+        }
+    }
+}
+
+void Outbox::startFrame(GlissarkNet::MessageChannel& channel, const Message& frame) {
+    std::vector<Base::Bytes> fragments;
+    try {
+        fragments = channel.videoFragments(frame);
+    } catch (const std::exception&) {
+        // A frame that cannot be cut is lost, which is no reason to end the session.
+    }
+    withQueue([&](SendQueue& queue) { queue.start(std::move(fragments)); });
+}
+
+} // namespace Cavuno
