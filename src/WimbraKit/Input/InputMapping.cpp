@@ -1,5 +1,7 @@
 #include "WimbraKit/Input/InputMapping.h"
 
+#include "WimbraKit/Presentation/Viewport.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,7 +13,60 @@ double unit(double value) {
     return value > 0 ? std::min(value, 1.0) : 0;
 }
 
+double fittedScale(Base::Size view, const Picture& picture) {
+    const double horizontal = view.width / picture.videoSize.width;
+    const double vertical = view.height / picture.videoSize.height;
+    switch (picture.fitMode) {
+    case FitMode::fit: break;
+    case FitMode::fill: return std::max(horizontal, vertical);
+    case FitMode::actualSize: return 1 / picture.displayScale;
+    }
+    return std::min(horizontal, vertical);
+}
+
+Base::Rect boundsOf(Base::Size viewSize) {
+    return {0, 0, viewSize.width, viewSize.height};
+}
+
 } // namespace
+
+std::optional<Base::Rect> videoRect(Base::Rect bounds, const Picture& picture) {
+    const Base::Size view{std::abs(bounds.width), std::abs(bounds.height)};
+    if (view.isEmpty() || picture.videoSize.isEmpty() || !(picture.displayScale > 0)) {
+        return std::nullopt;
+    }
+    const double scale = fittedScale(view, picture);
+    const double width = picture.videoSize.width * scale;
+    const double height = picture.videoSize.height * scale;
+    return picture.zoom.rect({bounds.center().x - width / 2, bounds.center().y - height / 2, width, height});
+}
+
+std::optional<Base::Rect> videoRect(Base::Size viewSize, const Picture& picture) {
+    return videoRect(boundsOf(viewSize), picture);
+}
+
+std::optional<Base::Point> normalizedPoint(Base::Point point, Base::Rect bounds, const Picture& picture) {
+    const std::optional<Base::Rect> rect = videoRect(bounds, picture);
+    if (rect && point.x >= rect->x && point.x <= rect->maxX() && point.y >= rect->y && point.y <= rect->maxY()) {
+        return Base::Point{(point.x - rect->x) / rect->width, (point.y - rect->y) / rect->height};
+    }
+    return std::nullopt;
+}
+
+std::optional<Base::Point> normalizedPoint(Base::Point point, Base::Size viewSize, const Picture& picture) {
+    return normalizedPoint(point, boundsOf(viewSize), picture);
+}
+
+std::optional<Base::Point> viewPoint(Base::Point normalized, Base::Rect bounds, const Picture& picture) {
+    if (const std::optional<Base::Rect> rect = videoRect(bounds, picture)) {
+        return Base::Point{rect->x + normalized.x * rect->width, rect->y + normalized.y * rect->height};
+    }
+    return std::nullopt;
+}
+
+std::optional<Base::Point> viewPoint(Base::Point normalized, Base::Size viewSize, const Picture& picture) {
+    return viewPoint(normalized, boundsOf(viewSize), picture);
+}
 
 Base::Rect container(Base::Rect bounds, Base::Rect visible, FitMode fitMode) {
     return fitMode == FitMode::fill || visible.height < 1 ? bounds : visible;

@@ -1,0 +1,150 @@
+#include "Cavuno/Input/KeyboardLayoutSwitcher.h"
+#include "Platform/Linux/Input/XInputSink.h"
+#include "Platform/Linux/Input/XInputSources.h"
+#include "WimbraKit/Input/HIDUsage.h"
+#include "WimbraKit/Input/KeyboardLayout.h"
+#include "Witness.h"
+#include "support/CapturedLog.h"
+#include "support/FakeInputSources.h"
+#include "support/FakeUserDefaults.h"
+#include "support/TestDisplay.h"
+
+#include <gtest/gtest.h>
+
+namespace Cavuno {
+namespace {
+
+using Sources = Testing::FakeInputSources;
+
+constexpr std::string_view recordKey = "keyboardLayoutRestore";
+
+class LayoutSwitcher : public testing::Test {
+protected:
+    [[nodiscard]] std::string record() const {
+        return std::string(Base::asText(defaults.get<Base::Bytes>(recordKey).value_or(Base::Bytes{})));
+    }
+
+    Testing::CapturedLog log;
+    Sources sources;
+    Testing::FakeUserDefaults defaults;
+    KeyboardLayoutSwitcher switcher{sources, defaults};
+};
+
+TEST_F(LayoutSwitcher, KeepsTheFirstOriginalAndDisablesOnlyWhatItEnabled) {
+    EXPECT_TRUE(switcher.select(Sources::us));
+    EXPECT_EQ(record(), "");
+
+    EXPECT_TRUE(switcher.select(Sources::german));
+    EXPECT_TRUE(switcher.select(Sources::french));
+    EXPECT_TRUE(switcher.select(Sources::french));
+    EXPECT_EQ(sources.enabled, (Sources::IDs{Sources::us, Sources::french}));
+    EXPECT_EQ(record(), R"({"enabled":"com.apple.keylayout.French","original":"com.apple.keylayout.US"})");
+
+    switcher.restore();
+    EXPECT_EQ(sources.selected, Sources::us);
+    EXPECT_EQ(sources.enabled, Sources::IDs{Sources::us});
+    EXPECT_EQ(record(), "");
+    EXPECT_TRUE(log.contains("Input source com.apple.keylayout.US restored"));
+}
+
+TEST_F(LayoutSwitcher, AFailedSwitchPutsTheUsersLayoutBack) {
+    sources.broken = {Sources::french};
+    for (const char* id : {Sources::french, "com.apple.keylayout.Klingon"}) {
+        ASSERT_TRUE(switcher.select(Sources::german));
+        EXPECT_FALSE(switcher.select(id));
+        EXPECT_EQ(sources.selected, Sources::us);
+        EXPECT_EQ(sources.enabled, Sources::IDs{Sources::us});
+        EXPECT_EQ(record(), "");
+    }
+}
+
+TEST_F(LayoutSwitcher, AFailedRestoreIsNotLoggedAsRestoredNorRetried) {
+    ASSERT_TRUE(switcher.select(Sources::german));
+    sources.broken = {Sources::us};
+    switcher.restore();
+
+    EXPECT_TRUE(log.contains("Restoring com.apple.keylayout.US failed"));
+    EXPECT_FALSE(log.contains("restored"));
+    EXPECT_EQ(record(), "");
+}
+
+TEST_F(LayoutSwitcher, DoesNotSwitchWithoutKnowingTheWayBack) {
+    defaults.set(recordKey, Base::toBytes("{\"original\":"));
+    sources.selected.reset();
+    EXPECT_FALSE(switcher.select(Sources::german));
+    EXPECT_EQ(sources.enabled, Sources::IDs{Sources::us});
+}
+
+class LayoutsOnX11 : public testing::Test {
+protected:
+    /// What a key types; it is named by its letter on a U.S. keyboard.
+    [[nodiscard]] std::string typed(char key = 'Y') {
+        sink.setKey(WimbraKit::HIDUsage::letter(key), true);
+        sink.setKey(WimbraKit::HIDUsage::letter(key), false);
+        return witness.takeText(1);
+    }
+
+    [[nodiscard]] std::string configuration() { return Testing::run(display.command({"setxkbmap", "-query"})); }
+
+    Testing::TestDisplay display;
+    Testing::Witness witness{display.name()};
+    Platform::XInputSink sink{display.name()};
+    Platform::XInputSources sources{display.name()};
+    Testing::FakeUserDefaults defaults;
+    KeyboardLayoutSwitcher switcher{sources, defaults};
+};
+
+TEST_F(LayoutsOnX11, TheNextStartRestoresTheUsersLayoutsOptionsAndGroup) {
+    Testing::run(display.command({"setxkbmap", "-layout", "ru,us", "-variant", ",dvorak", "-option", "ctrl:nocaps"}));
+    sources.select("xkb:us:dvorak");
+    const std::string before = configuration();
+    ASSERT_EQ(typed(), "f");
+
+    ASSERT_TRUE(switcher.select(Sources::german));
+    EXPECT_EQ(typed(), "z");
+    sink.setKey(WimbraKit::HIDUsage::rightOption, true);
+    EXPECT_EQ(typed('Q'), "@");
+    sink.setKey(WimbraKit::HIDUsage::rightOption, false);
+    sink.typeText("yz@ä日");
+    EXPECT_EQ(witness.takeText(8), "yz@ä日");
+
+    Platform::XInputSources nextRun(display.name());
+    KeyboardLayoutSwitcher(nextRun, defaults).restore();
+    EXPECT_EQ(typed(), "f");
+    EXPECT_EQ(configuration(), before);
+}
+
+TEST_F(LayoutsOnX11, EveryCommonLayoutLoadsOneAfterAnother) {
+    Testing::run(display.command({"setxkbmap", "ru"}));
+    const std::string before = configuration();
+    for (const auto& layout : WimbraKit::KeyboardLayout::common()) {
+        EXPECT_TRUE(switcher.select(layout.id)) << layout.id;
+        EXPECT_EQ(typed(), layout.id == Sources::german ? "z" : "y") << layout.id;
+    }
+    switcher.restore();
+    EXPECT_EQ(typed(), "н");
+    EXPECT_EQ(configuration(), before);
+}
+
+TEST_F(LayoutsOnX11, UnknownAndHostileIdentifiersAreUnavailableAndRunNothing) {
+    const Testing::TemporaryFolder folder;
+    const std::string touch = "touch " + (folder / "ran").string();
+    const std::string before = configuration();
+    const std::string identifiers[] = {"de",
+                                       "xkb:de:",
+                                       "-print",
+                                       "com.apple.keylayout.Klingon",
+                                       "com.apple.keylayout.German; " + touch,
+                                       "$(" + touch + ")",
+                                       "com.apple.keylayout.German\"}; include \"../../x",
+                                       std::string("com.apple.keylayout.German\0x", 28)};
+    for (const std::string& id : identifiers) {
+        EXPECT_FALSE(switcher.select(id)) << id;
+        EXPECT_THROW(sources.enable(id), std::runtime_error) << id;
+    }
+    EXPECT_EQ(configuration(), before);
+    EXPECT_FALSE(std::filesystem::exists(folder / "ran"));
+}
+
+} // namespace
+} // namespace Cavuno

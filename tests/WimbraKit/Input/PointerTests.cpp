@@ -1,0 +1,109 @@
+#include "WimbraKit/Input/AppKitInput.h"
+#include "WimbraKit/Input/InputMapping.h"
+#include "WimbraKit/Input/ScrollCoalescer.h"
+#include "WimbraKit/Input/TouchScroll.h"
+#include "WimbraKit/Presentation/Viewport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace WimbraKit {
+namespace {
+
+using Base::Point;
+using Base::Rect;
+using Base::Size;
+using Events = std::vector<ScrollEvent>;
+
+TEST(InputMapping, PlacesThePictureByFitModeAndZoom) {
+    const Size view{1000, 1000};
+    const Size video{2000, 1000};
+    const Viewport fitted;
+    EXPECT_EQ(InputMapping::videoRect(view, {video, fitted}), (Rect{0, 250, 1000, 500}));
+    EXPECT_EQ(InputMapping::videoRect(view, {video, fitted, FitMode::fill}), (Rect{-500, 0, 2000, 1000}));
+    EXPECT_EQ(InputMapping::videoRect(view, {video, fitted, FitMode::actualSize, 4}), (Rect{250, 375, 500, 250}));
+    EXPECT_EQ(InputMapping::videoRect(Rect{1100, 0, -1000, 1000}, {video, {2, {10, -20}}}),
+              (Rect{-390, -20, 2000, 1000}));
+    EXPECT_EQ(InputMapping::videoRect(Size{0, 1000}, {video, fitted}), std::nullopt);
+    EXPECT_EQ(InputMapping::videoRect(view, {video, fitted, FitMode::fit, 0}), std::nullopt);
+
+    EXPECT_EQ(InputMapping::normalizedPoint({1000, 750}, view, {video, fitted}), (Point{1, 1}));
+    EXPECT_EQ(InputMapping::normalizedPoint({500, 100}, view, {video, fitted}), std::nullopt);
+    EXPECT_EQ(InputMapping::viewPoint({0.5, 2}, view, {video, fitted}), (Point{500, 1250}));
+}
+
+TEST(InputMapping, CursorsStayOnThePicture) {
+    EXPECT_EQ(InputMapping::globalPoint({-0.5, 2}, {0, 0, 1440, 900}), (Point{0, 899}));
+    EXPECT_EQ(InputMapping::movedCursor({0.5, 0.5}, {25, -500}, {0, 0, 200, 100}, 2), (Point{0.75, 0}));
+    EXPECT_EQ(InputMapping::movedCursor({0.5, 0.5}, {25, -500}, {0, 0, 0, 100}, 2), (Point{0.5, 0.5}));
+}
+
+TEST(AppKitInput, ScrollsByLinesOrPointsAndDropsPhasesThatTheProtocolLacks) {
+    using namespace AppKitInput;
+    EXPECT_EQ(scroll(0, 1.5, false, none, none), (ScrollEvent{0, 15}));
+    EXPECT_EQ(scroll(0, 0, true, cancelled, none), (ScrollEvent{0, 0, ScrollPhase::cancelled}));
+    EXPECT_EQ(scroll(1.5, 0, true, began, changed), (ScrollEvent{1.5, 0, ScrollPhase::none, MomentumPhase::changed}));
+    EXPECT_EQ(scroll(0, 0, false, none, none), std::nullopt);
+    EXPECT_EQ(scroll(1, 1, true, mayBegin, none), std::nullopt);
+    EXPECT_EQ(scroll(1, 1, true, none, cancelled), std::nullopt);
+}
+
+TEST(ScrollCoalescer, MergesOnlyWithinAPhase) {
+    using enum ScrollPhase;
+    ScrollCoalescer coalescer;
+    for (const ScrollPhase phase : {none, none, began, began, changed, changed}) {
+        coalescer.add(1, 2, phase);
+    }
+    coalescer.end(10, 0);
+
+    EXPECT_EQ(coalescer.frame(16ms), (Events{{2, 4, none}, {1, 2, began}, {3, 6, began}, {0, 0, ended}}));
+    EXPECT_TRUE(coalescer.isIdle());
+}
+
+TEST(ScrollCoalescer, AFlickCoastsToAStopAtALimitedSpeed) {
+    ScrollCoalescer coalescer;
+    coalescer.end(0, -20'000);
+    ASSERT_EQ(coalescer.frame(16ms), (Events{{0, 0, ScrollPhase::ended}}));
+    std::string phases;
+    double distance = 0;
+    while (!coalescer.isIdle()) {
+        for (const ScrollEvent& event : coalescer.frame(1s)) {
+            phases += std::to_string(static_cast<int>(event.momentumPhase));
+            distance += event.dy;
+        }
+    }
+    EXPECT_EQ(phases, "1223");
+    EXPECT_NEAR(distance, -3986, 1);
+    EXPECT_EQ(ScrollMomentum::make(100, 0, 1), std::nullopt);
+    EXPECT_EQ(ScrollMomentum::make(NAN, 0), std::nullopt);
+}
+
+TEST(ScrollCoalescer, ANewScrollEndsTheMomentum) {
+    ScrollCoalescer coalescer;
+    coalescer.end(500, 0);
+    std::ignore = coalescer.frame(16ms);
+    std::ignore = coalescer.frame(16ms);
+    coalescer.add(1, 0, ScrollPhase::none);
+
+    EXPECT_EQ(coalescer.frame(16ms), (Events{{.momentumPhase = MomentumPhase::ended}, {1, 0}}));
+    EXPECT_TRUE(coalescer.isIdle());
+}
+
+TEST(TouchScroll, TellsAPinchFromAPanAndBoundsTheGain) {
+    const TouchScroll::Fingers panned{{{0, 30}, {110, 30}}};
+    TouchScroll::PinchGuard guard;
+    guard.fingersDown(TouchScroll::Fingers{{{0, 0}, {100, 0}}});
+    EXPECT_TRUE(guard.pinchMayBegin({{{10, 0}, {90, 0}}}, false));
+    EXPECT_FALSE(guard.pinchMayBegin(panned, false));
+    EXPECT_TRUE(guard.pinchMayBegin(panned, true));
+    guard.fingersDown({});
+    EXPECT_TRUE(guard.pinchMayBegin(panned, false));
+
+    EXPECT_EQ(TouchScroll::gain(TouchScroll::hostWidth(3000, NAN), 1000, 0.5, 2), 2);
+    EXPECT_EQ(TouchScroll::gain(TouchScroll::hostWidth(3000, 2), 1000, 0.5, 2), 1.5);
+    EXPECT_EQ(TouchScroll::gain(3000, 0, 0.5, 2), 1);
+}
+
+} // namespace
+} // namespace WimbraKit
