@@ -24,7 +24,6 @@ using Testing::eventually;
 
 constexpr Base::Rect screen{0, 0, 1280, 720};
 
-
 void setRepeat(const Platform::XConnection& x, std::uint32_t mode) {
     xcb_change_keyboard_control(x.get(), XCB_KB_AUTO_REPEAT_MODE, &mode);
     x.sync();

@@ -136,9 +136,9 @@ TEST_F(Injector, TheSwitcherLeavesTheViewersOwnAltAlone) {
 }
 
 TEST_F(Injector, ActionsNeverReplayAnotherSystemsChords) {
-    for (const RemoteAction action : {RemoteAction::missionControl, RemoteAction::appExpose,
-                                      RemoteAction::notificationCenter, RemoteAction::nextDisplay,
-                                      RemoteAction::spotlight}) {
+    for (const RemoteAction action :
+         {RemoteAction::missionControl, RemoteAction::appExpose, RemoteAction::notificationCenter,
+          RemoteAction::nextDisplay, RemoteAction::spotlight}) {
         injector.action(action);
     }
     EXPECT_EQ(sink.commands, (Commands{"key 227 down", "key 227 up"}));
@@ -156,7 +156,9 @@ TEST_F(Injector, APenStrokeIsALeftDrag) {
 TEST_F(Injector, EndingASessionReleasesOnlyItsOwnInput) {
     injector.text("still typing");
     injector.key(space, true, Modifiers::capsLock);
-    { const InputInjector neverInControl(executor, sink); }
+    {
+        const InputInjector neverInControl(executor, sink);
+    }
     EXPECT_EQ(sink.cancelledTypings, 0);
     EXPECT_EQ(sink.capsLock, true);
 

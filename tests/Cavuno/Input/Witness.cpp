@@ -46,10 +46,9 @@ std::string describeKey(const xcb_key_press_event_t& event, xkb_keysym_t symbol)
 Witness::Witness(const std::string& displayName) : x_(displayName) {
     const XKeyboard usesExtension(x_);
     const xcb_window_t window = xcb_generate_id(x_.get());
-    const std::uint32_t attributes[] = {/*overrideRedirect=*/true,
-                                        XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
-                                            XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-                                            XCB_EVENT_MASK_POINTER_MOTION};
+    const std::uint32_t attributes[] = {
+        /*overrideRedirect=*/true, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_BUTTON_PRESS |
+                                       XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION};
     xcb_create_window(x_.get(), 0, window, x_.root(), 0, 0, x_.screen().width_in_pixels, x_.screen().height_in_pixels,
                       0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
                       XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, attributes);

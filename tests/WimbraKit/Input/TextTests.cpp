@@ -57,8 +57,10 @@ TEST(TextComposition, ReplacingHalfASurrogatePairIsRepairedAndCommittedOnce) {
 
 TEST(ClipboardPolicy, EveryGateMustBeOpen) {
     EXPECT_TRUE((ClipboardPolicy{true, 18, true, true}.movesText()));
-    for (const ClipboardPolicy closed : {ClipboardPolicy{false, 18, true, true}, {true, 17, true, true},
-                                         {true, 18, false, true}, {true, 18, true, false}}) {
+    for (const ClipboardPolicy closed : {ClipboardPolicy{false, 18, true, true},
+                                         {true, 17, true, true},
+                                         {true, 18, false, true},
+                                         {true, 18, true, false}}) {
         EXPECT_FALSE(closed.movesText());
     }
 }
