@@ -11,7 +11,7 @@ namespace {
 TEST(AutostartLoginItem, TheDesktopCanStartAProgramWithAnAwkwardPathAndSwitchItOff) {
     const Testing::TemporaryFolder home;
     const Base::Path program = home / R"(my "apps" $HOME `x` \ /cavuno)";
-    Base::writeFileAtomically(program, Base::asBytes("#!/bin/sh\necho \"$1\" > \"$HOME/started\"\n"), 0700);
+    Base::writeFileAtomically(program, Base::asBytes("#!/bin/sh\necho $# > \"$HOME/started\"\n"), 0700);
     const Base::Path entry = home / ".config/autostart/llc.hollbet.wimbra.host.desktop";
 
     AutostartLoginItem item(home.folders(), program);
@@ -20,7 +20,7 @@ TEST(AutostartLoginItem, TheDesktopCanStartAProgramWithAnAwkwardPathAndSwitchItO
     EXPECT_EQ(item.status(), LoginItem::Status::enabled);
     Testing::Process launcher({{"gio", "launch", entry}, {{"HOME", home.path()}}});
     EXPECT_EQ(launcher.wait(), 0) << launcher.errors();
-    EXPECT_TRUE(Testing::eventually([&] { return Testing::readText(home / "started") == "--background\n"; }));
+    EXPECT_TRUE(Testing::eventually([&] { return Testing::readText(home / "started") == "0\n"; }));
 
     Testing::writeText(entry, Testing::readText(entry) + "Hidden=true\n");
     EXPECT_EQ(item.status(), LoginItem::Status::disabled);

@@ -49,8 +49,8 @@ LoginItem::Status AutostartLoginItem::status() const {
 }
 
 void AutostartLoginItem::enable() {
-    const std::string entry = fmt::format("[Desktop Entry]\nType=Application\nName=Cavuno\nIcon={}\nExec={} {}\n",
-                                          bundleIdentifier, quotedArgument(executable_.string()), loginArgument);
+    const std::string entry = fmt::format("[Desktop Entry]\nType=Application\nName=Cavuno\nIcon={}\nExec={}\n",
+                                          bundleIdentifier, quotedArgument(executable_.string()));
     Base::writeFileAtomically(entry_, Base::asBytes(entry), 0644);
 }
 

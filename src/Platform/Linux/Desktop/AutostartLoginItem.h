@@ -9,9 +9,6 @@ namespace Platform {
 /// enabling writes it anew, so no approval is ever outstanding.
 class AutostartLoginItem final : public LoginItem {
 public:
-    /// The argument by which a start at login can be told from one by the user.
-    static constexpr std::string_view loginArgument = "--background";
-
     AutostartLoginItem(const Folders& folders, Base::Path executable);
 
     [[nodiscard]] Status status() const override;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Cavuno/Views/Style/Fonts.h"
+#include "WimbraKit/Pairing/ApprovedDevices.h"
+
+class QObject;
+class QWidget;
+
+// The pieces that show the host's state alike in the panel and in the main window. Each follows the model by itself,
+// and takes no room while it has nothing to show. Main thread only.
+namespace Cavuno {
+
+class HostModel;
+
+QWidget* statusLineView(const HostModel& model, Style::Font font = Style::Fonts::body);
+
+/// The device in control, with the button that sends it away.
+QWidget* controllerRow(HostModel& model);
+
+/// A trusted device with its state, and the ways to disconnect and to forget it.
+QWidget* deviceRow(HostModel& model, const WimbraKit::ApprovedDevice& device);
+
+QWidget* sharedDisplayLine(const HostModel& model);
+
+/// The last error, then the keyboard layout's notice.
+QWidget* hostNotices(const HostModel& model, Style::Font font, int spacing);
+
+/// Calls `handle` whenever the user comes back to the application, while `owner` lives.
+void onApplicationActivated(QObject* owner, std::function<void()> handle);
+
+/// Reads the permissions now, and again whenever the user comes back, while `owner` lives.
+void keepPermissionsFresh(QObject* owner, HostModel& model);
+
+} // namespace Cavuno
