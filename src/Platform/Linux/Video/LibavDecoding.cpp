@@ -47,7 +47,9 @@ public:
         context_->thread_type = FF_THREAD_SLICE;
         context_->thread_count = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
         context_->flags |= AV_CODEC_FLAG_LOW_DELAY;
-        // A keyframe mends more than concealment does, so damage is to be reported.
+        // Damage is to be reported, since a keyframe mends more than concealment does. With slice threads libavcodec
+        // still keeps quiet about a bad slice among good ones; that part of the picture is wrong until the next
+        // keyframe.
         context_->err_recognition = AV_EF_EXPLODE;
         context_->max_pixels = mostPixels;
         // Failures are thrown; libavcodec is not to write about a peer's bytes to our log.

@@ -90,7 +90,8 @@ std::optional<RateControl::Plan> RateControl::plan(const ImageChange& change, Ba
 
 RateControl::Plan RateControl::planChange(const ImageChange& change) {
     const double amount = amountOfChange(change);
-    if (now_ - lastFrame_ > 10 * frameInterval_ || amount > sceneCutFactor * lastAmountOfChange_) {
+    const bool isNewScene = now_ - lastFrame_ > 10 * frameInterval_ || amount > sceneCutFactor * lastAmountOfChange_;
+    if (isNewScene) {
         correction_ = std::max(correction_, 1.0);
     }
     lastAmountOfChange_ = amount;
@@ -99,7 +100,14 @@ RateControl::Plan RateControl::planChange(const ImageChange& change) {
     const Base::Seconds room = longestBacklog - backlog();
     const Base::Seconds budget = std::max((frameInterval_ + room) / 2, frameInterval_ / 2);
     const auto size = [&](int quantizer) { return correction_ * model_.deltaBytes(change, quantizer); };
-    return {.isKeyframe = false, .quantizer = finestWithin(bytesIn(budget), size)};
+    const int quantizer = finestWithin(bytesIn(budget), size);
+    if (isNewScene || quantizer == finestQuantizer) {
+        return {.isKeyframe = false, .quantizer = quantizer};
+    }
+    // Where the quantizer's step meets a film's grain, one notch can double a frame. So within a scene, feel the way.
+    const int wanted = quantizer - lastQuantizer_;
+    const int damped = wanted > 0 ? std::max(wanted / 2, 1) : std::max(wanted / 2, -1);
+    return {.isKeyframe = false, .quantizer = std::min(lastQuantizer_ + damped, maxQuantizer_)};
 }
 
 RateControl::Plan RateControl::planSharpening(const ImageChange& change) const {
@@ -122,7 +130,7 @@ void RateControl::coded(const ImageChange& change, const Plan& plan, std::size_t
         // Small frames are mostly headers and say nothing about the model.
         const double small = bytesIn(frameInterval_) / 8;
         const double ratio = std::max(size, small) / std::max(model_.deltaBytes(change, plan.quantizer), small);
-        correction_ = std::clamp((correction_ + ratio) / 2, leastCorrection, greatestCorrection);
+        correction_ = std::clamp((3 * correction_ + ratio) / 4, leastCorrection, greatestCorrection);
     }
     model_.coded(change, plan.quantizer, plan.isKeyframe);
 
