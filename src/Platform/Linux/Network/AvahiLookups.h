@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Base/Future.h"
+#include "Platform/Linux/Network/AvahiActivity.h"
+
+#include <avahi-client/lookup.h>
+
+namespace Platform {
+
+/// Follows the services of one type and their TXT records. Avahi reports a service once for each interface and IP
+/// version on which it is seen; this lists it once.
+class AvahiBrowser final : public AvahiActivity {
+public:
+    AvahiBrowser(std::string type, ServiceDiscovery::ResultsHandler onResults, ServiceDiscovery::StatusHandler onStatus)
+        : AvahiActivity(std::move(onStatus)), type_(std::move(type)), onResults_(std::move(onResults)) {}
+
+    void start(AvahiClient* client) override;
+    void stop() override;
+
+private:
+    struct Place {
+        ServiceEndpoint endpoint;
+        AvahiIfIndex interface;
+        AvahiProtocol protocol;
+
+        auto operator<=>(const Place&) const = default;
+    };
+
+    struct Sighting {
+        AvahiBrowser* browser;
+        /// Kept running, so that it reports changes of the record.
+        Base::CHandle<AvahiServiceResolver, avahi_service_resolver_free> resolver = {};
+        std::optional<TXTRecord> txt = {};
+        /// Where sightings disagree, the one heard from last is right.
+        std::uint64_t heardAt = 0;
+    };
+
+    void watch(const Place& place);
+    void publishResults();
+
+    const std::string type_;
+    const ServiceDiscovery::ResultsHandler onResults_;
+    Base::CHandle<AvahiServiceBrowser, avahi_service_browser_free> browser_;
+    std::map<Place, Sighting> sightings_;
+    std::uint64_t answerCount_ = 0;
+    std::vector<DiscoveredService> results_;
+};
+
+/// Looks up one service's IPv4 address and port, and settles `answer` with their text, or with nothing.
+class AvahiResolver final : public AvahiActivity {
+public:
+    using Answer = Base::Future<std::optional<std::string>>;
+
+    AvahiResolver(ServiceEndpoint endpoint, Answer answer);
+
+    void start(AvahiClient* client) override;
+    void stop() override { resolver_.reset(); }
+
+private:
+    const ServiceEndpoint endpoint_;
+    const Answer answer_;
+    Base::CHandle<AvahiServiceResolver, avahi_service_resolver_free> resolver_;
+};
+
+} // namespace Platform

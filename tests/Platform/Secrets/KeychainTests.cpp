@@ -1,0 +1,90 @@
+#include "Platform/Linux/Secrets/SecretServiceKeychain.h"
+#include "support/TestKeyring.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+namespace Platform {
+namespace {
+
+using Base::Bytes;
+using Kind = KeychainError::Kind;
+
+const Keychain::ItemName key{"llc.hollbet.test", "key"};
+
+std::optional<Kind> failureOf(const std::function<void()>& operation) {
+    try {
+        operation();
+        return std::nullopt;
+    } catch (const KeychainError& error) {
+        return error.kind;
+    }
+}
+
+struct SecretService : testing::Test {
+    SecretService() { bus.useInThisProcess(); }
+
+    Testing::TestBus bus;
+    SecretServiceKeychain keychain;
+};
+
+TEST_F(SecretService, KeepsAnyBytesUnderTheirOwnNameAcrossALogin) {
+    Testing::TestKeyring keyring(bus);
+    const Bytes binary{0, 0xFF, '\n', 0x80, 0};
+    EXPECT_EQ(keychain.read(key), std::nullopt);
+    EXPECT_FALSE(keychain.update(key, binary));
+    keychain.remove(key);
+
+    EXPECT_TRUE(keychain.add(key, binary));
+    EXPECT_FALSE(keychain.add(key, Bytes{1}));
+    EXPECT_TRUE(keychain.add({key.service, "empty"}, {}));
+    keyring.restart();
+    EXPECT_EQ(keychain.read(key), binary);
+    EXPECT_EQ(keychain.read({key.service, "empty"}), Bytes{});
+    EXPECT_EQ(keychain.read({"another service", key.account}), std::nullopt);
+
+    const Bytes large(100'000, 7);
+    EXPECT_TRUE(keychain.update(key, large));
+    EXPECT_EQ(keychain.read(key), large);
+    keychain.remove(key);
+    EXPECT_EQ(keychain.read(key), std::nullopt);
+}
+
+TEST_F(SecretService, ALockedKeyringIsNeverMistakenForAnEmptyOne) {
+    Testing::TestKeyring keyring(bus);
+    ASSERT_TRUE(keychain.add(key, Bytes{1}));
+    keyring.lock();
+
+    EXPECT_EQ(failureOf([&] { (void)keychain.read(key); }), Kind::locked);
+    EXPECT_EQ(failureOf([&] { (void)keychain.add(key, Bytes{2}); }), Kind::locked);
+    EXPECT_EQ(failureOf([&] { (void)keychain.update(key, Bytes{2}); }), Kind::locked);
+    EXPECT_EQ(failureOf([&] { keychain.remove(key); }), Kind::locked);
+
+    keyring.restart();
+    EXPECT_EQ(keychain.read(key), Bytes{1});
+}
+
+TEST_F(SecretService, OnlyOneOfSeveralRacingAddersWins) {
+    const Testing::TestKeyring keyring(bus);
+    ASSERT_EQ(keychain.read(key), std::nullopt);
+    std::vector<std::future<bool>> adders;
+    for (std::uint8_t index = 0; index < 4; ++index) {
+        adders.push_back(
+            std::async(std::launch::async, [index] { return SecretServiceKeychain().add(key, Bytes{index}); }));
+    }
+    Bytes winners;
+    for (std::uint8_t index = 0; index < adders.size(); ++index) {
+        if (adders[index].get()) {
+            winners.push_back(index);
+        }
+    }
+    EXPECT_EQ(keychain.read(key), winners);
+}
+
+TEST_F(SecretService, ADesktopWithoutAKeyringSaysSo) {
+    EXPECT_EQ(failureOf([&] { (void)keychain.read(key); }), Kind::unavailable);
+}
+
+} // namespace
+} // namespace Platform
