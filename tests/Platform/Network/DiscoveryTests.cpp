@@ -53,8 +53,8 @@ struct Discovery : testing::Test, Wiring {
     Services found;
     StatusLog browserStatus;
     StatusLog hostStatus;
-    Base::Hold browser = viewer.discovery.browse(
-        type, [this](const Services& services) { found = services; }, browserStatus.handler());
+    Base::Hold browser =
+        viewer.discovery.browse(type, [this](const Services& services) { found = services; }, browserStatus.handler());
 };
 
 TEST_F(Discovery, AnotherComputerListsAServiceOnceFollowsItsRecordAndResolvesIt) {
@@ -91,7 +91,8 @@ TEST_F(Discovery, AMissingDaemonIsReportedAndBothSidesResumeWhenItIsBack) {
     host.avahi.start();
     viewer.avahi.start();
     EXPECT_TRUE(finds({{{"Studio", type}, {{"changed", "meanwhile"}}}}));
-    EXPECT_TRUE(loop.runUntil([&] { return hostStatus.endsWith(std::nullopt) && browserStatus.endsWith(std::nullopt); }));
+    EXPECT_TRUE(
+        loop.runUntil([&] { return hostStatus.endsWith(std::nullopt) && browserStatus.endsWith(std::nullopt); }));
 }
 
 TEST_F(Discovery, ANameInUseIsReportedAndThenAvoided) {
@@ -100,9 +101,11 @@ TEST_F(Discovery, ANameInUseIsReportedAndThenAvoided) {
 
     StatusLog status;
     const auto second = viewer.discovery.advertise({"Desk", type, 2, {}}, status.handler());
-    EXPECT_TRUE(loop.runUntil([&] { return status.endsWith(std::nullopt); }));
-    EXPECT_THAT(status, testing::ElementsAre(Kind::nameConflict, std::nullopt));
     EXPECT_TRUE(finds({{{"Desk", type}, {}}, {{"Desk #2", type}, {}}}));
+    EXPECT_TRUE(loop.runUntil([&] { return status.endsWith(std::nullopt) && hostStatus.endsWith(std::nullopt); }));
+    // The daemons settle between them which of the two gives way.
+    status.insert(status.end(), hostStatus.begin(), hostStatus.end());
+    EXPECT_THAT(status, testing::Contains(Kind::nameConflict));
 }
 
 TEST_F(Discovery, AComputerWithoutASystemBusSaysSo) {
@@ -118,12 +121,13 @@ TEST(SystemNetworkInterfaces, ListsAddressesWithTheirMasksAndFlags) {
         entry.flags &= 0x1B;
     }
     using Entry = InterfaceAddress;
-    EXPECT_THAT(list, testing::IsSupersetOf({
-                          Entry{"lo", Entry::up | Entry::loopback, {127, 0, 0, 1}, {255, 0, 0, 0}},
-                          Entry{"eth1", Entry::up | Entry::broadcast, {10, 0, 1, 1}, {255, 255, 255, 0}},
-                          Entry{"eth0", Entry::up | Entry::broadcast, *Base::fromHex("fd000000000000000000000000000001"),
-                                *Base::fromHex("ffffffffffffffff0000000000000000")},
-                      }));
+    EXPECT_THAT(list,
+                testing::IsSupersetOf({
+                    Entry{"lo", Entry::up | Entry::loopback, {127, 0, 0, 1}, {255, 0, 0, 0}},
+                    Entry{"eth1", Entry::up | Entry::broadcast, {10, 0, 1, 1}, {255, 255, 255, 0}},
+                    Entry{"eth0", Entry::up | Entry::broadcast, *Base::fromHex("fd000000000000000000000000000001"),
+                          *Base::fromHex("ffffffffffffffff0000000000000000")},
+                }));
 }
 
 } // namespace

@@ -25,8 +25,7 @@ void silenceDoorbell(AvahiWatch*, int doorbell, AvahiWatchEvent, void*) {
 
 } // namespace
 
-AvahiConnection::AvahiConnection()
-    : doorbell_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), thread_([this] { serve(); }) {}
+AvahiConnection::AvahiConnection() : doorbell_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), thread_([this] { serve(); }) {}
 
 AvahiConnection::~AvahiConnection() {
     post([this] { isStopping_ = true; });

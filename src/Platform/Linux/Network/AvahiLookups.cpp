@@ -62,9 +62,10 @@ void AvahiBrowser::watch(const Place& place) {
     };
     Sighting& sighting = sightings_.try_emplace(place, Sighting{this}).first->second;
     const ServiceEndpoint& endpoint = place.endpoint;
-    sighting.resolver.reset(avahi_service_resolver_new(
-        avahi_service_browser_get_client(browser_.get()), place.interface, place.protocol, endpoint.name.c_str(),
-        endpoint.type.c_str(), endpoint.domain.c_str(), AVAHI_PROTO_UNSPEC, AVAHI_LOOKUP_NO_ADDRESS, onEvent, &sighting));
+    sighting.resolver.reset(
+        avahi_service_resolver_new(avahi_service_browser_get_client(browser_.get()), place.interface, place.protocol,
+                                   endpoint.name.c_str(), endpoint.type.c_str(), endpoint.domain.c_str(),
+                                   AVAHI_PROTO_UNSPEC, AVAHI_LOOKUP_NO_ADDRESS, onEvent, &sighting));
 }
 
 void AvahiBrowser::publishResults() {
@@ -87,7 +88,8 @@ void AvahiBrowser::publishResults() {
 
 AvahiResolver::AvahiResolver(ServiceEndpoint endpoint, Answer answer)
     : AvahiActivity([answer](const std::optional<DiscoveryFailure>&) { answer.resolve(std::nullopt); }),
-      endpoint_(std::move(endpoint)), answer_(std::move(answer)) {}
+      endpoint_(std::move(endpoint)),
+      answer_(std::move(answer)) {}
 
 void AvahiResolver::start(AvahiClient* client) {
     const auto onEvent = [](AvahiServiceResolver*, AvahiIfIndex, AvahiProtocol, AvahiResolverEvent event, const char*,

@@ -1,5 +1,6 @@
 #include "Platform/Linux/Network/AvahiPublisher.h"
 
+#include "Base/Bytes.h"
 #include "Base/Text.h"
 
 #include <avahi-common/alternative.h>
@@ -55,8 +56,8 @@ void AvahiPublisher::start(AvahiClient* client) {
 
 void AvahiPublisher::update(TXTRecord txt) {
     service_.txt = std::move(txt);
-    if (group_ && avahi_entry_group_update_service_txt_strlst(group_.get(), AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, noFlags,
-                                                              name_.c_str(), service_.type.c_str(), nullptr,
+    if (group_ && avahi_entry_group_update_service_txt_strlst(group_.get(), AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
+                                                              noFlags, name_.c_str(), service_.type.c_str(), nullptr,
                                                               stringList(service_.txt).get()) != AVAHI_OK) {
         publish();
     }

@@ -37,7 +37,8 @@ using ResultsOnMain = MainThreadHandler<std::vector<DiscoveredService>>;
 class AvahiRegistration final : public ServiceDiscovery::Registration {
 public:
     AvahiRegistration(AvahiConnection& connection, ServiceDiscovery::Service service, StatusOnMain onStatus)
-        : connection_(connection), onStatus_(std::move(onStatus)),
+        : connection_(connection),
+          onStatus_(std::move(onStatus)),
           publisher_(std::make_shared<AvahiPublisher>(std::move(service), onStatus_.forOtherThread())),
           running_(connection.run(publisher_)) {}
 

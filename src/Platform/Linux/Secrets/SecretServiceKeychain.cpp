@@ -91,14 +91,15 @@ private:
 class SecretServiceKeychain::Visit {
 public:
     Visit(Bus& bus, const ItemName& name)
-        : lock_(bus.mutex), label_("Cavuno (" + name.account + ")"),
+        : lock_(bus.mutex),
+          label_("Cavuno (" + name.account + ")"),
           attributes_(g_hash_table_new(g_str_hash, g_str_equal)) {
         g_hash_table_insert(attributes_.get(), const_cast<char*>("service"), const_cast<char*>(name.service.c_str()));
         g_hash_table_insert(attributes_.get(), const_cast<char*>("account"), const_cast<char*>(name.account.c_str()));
 
         bus.connect();
-        service_.reset(
-            call(Kind::unavailable, secret_service_open_sync, SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION));
+        service_.reset(call(Kind::unavailable, secret_service_open_sync, SECRET_TYPE_SERVICE, nullptr,
+                            SECRET_SERVICE_OPEN_SESSION));
         keyring_.reset(call(Kind::failed, secret_collection_for_alias_sync, service_.get(), SECRET_COLLECTION_DEFAULT,
                             SECRET_COLLECTION_NONE));
         // A locked keyring may answer a search with "nothing" and no error.
@@ -109,8 +110,8 @@ public:
 
     /// Oldest first. The service has no exclusive creation, so there can be several, and the oldest counts.
     [[nodiscard]] std::vector<Item> find() const {
-        const Base::CHandle<GList, g_list_free> found(
-            call(Kind::failed, secret_service_search_sync, service_.get(), nullptr, attributes_.get(), SECRET_SEARCH_ALL));
+        const Base::CHandle<GList, g_list_free> found(call(Kind::failed, secret_service_search_sync, service_.get(),
+                                                           nullptr, attributes_.get(), SECRET_SEARCH_ALL));
         std::vector<Item> items;
         for (const GList* entry = found.get(); entry; entry = entry->next) {
             items.emplace_back(static_cast<SecretItem*>(entry->data));
