@@ -27,7 +27,8 @@ LinuxHostBackEnds::LinuxHostBackEnds(Base::EventLoop& loop, Application applicat
       inputSources_(desktop.displayName),
       permissions_(desktop.displayName),
       notifications_(desktop.sessionBus),
-      wallpapers_(loop, images, {desktopEnvironment(desktop), application_.folders.configuration}, desktop.displayName) {}
+      wallpapers_(loop, images, {desktopEnvironment(desktop), application_.folders.configuration},
+                  desktop.displayName) {}
 
 HostServices LinuxHostBackEnds::services(HostShell shell) {
     const auto bindNode = [this](Base::Bytes secretKey) {

@@ -37,9 +37,9 @@ Cavuno::HostModel& HostRig::model() {
     return model_ ? *model_ : start();
 }
 
-Cavuno::HostModel& HostRig::start() {
+Cavuno::HostModel& HostRig::start(Platform::Keychain& other) {
     model_.reset();
-    secrets_.emplace(keychain);
+    secrets_.emplace(other);
     model_.emplace(services());
     driver_.settle();
     return *model_;

@@ -45,7 +45,9 @@ public:
     /// Started on first use.
     [[nodiscard]] Cavuno::HostModel& model();
     /// Quits the host, if it runs, and starts it again on the same settings, keychain and identity.
-    Cavuno::HostModel& start();
+    Cavuno::HostModel& start() { return start(keychain); }
+    /// `other` outlives this run of the host.
+    Cavuno::HostModel& start(Platform::Keychain& other);
 
     /// Puts a device on the stored list as if it had paired, and gives its node ID.
     std::string approve(std::string name = "Tablet", std::optional<Base::Date> lastConnected = {});

@@ -89,7 +89,8 @@ void ScriptedViewer::pair(std::string token) {
 }
 
 std::string ScriptedViewer::requestPairing() {
-    auto client = PairRequestClient::make(nodeID_, channel_->remoteNodeID(), Base::randomBytes(PairCode::length)).value();
+    auto client =
+        PairRequestClient::make(nodeID_, channel_->remoteNodeID(), Base::randomBytes(PairCode::length)).value();
     send(client.request());
     send(std::get<PairRequestClient::Reply>(client.receive(expect<Messages::PairNonce>())).message);
     return client.code().value();
@@ -99,7 +100,8 @@ Messages::VideoFrame ScriptedViewer::watch(std::uint32_t displayID) {
     take<Messages::VideoFrame>();
     send(Messages::SelectDisplay{displayID});
     while (true) {
-        if (auto frame = expect<Messages::VideoFrame>(); frame.header.isKeyframe && frame.header.displayID == displayID) {
+        if (auto frame = expect<Messages::VideoFrame>();
+            frame.header.isKeyframe && frame.header.displayID == displayID) {
             return frame;
         }
     }
@@ -113,7 +115,8 @@ void ScriptedViewer::synchronize() {
 
 ViewerDevice::ViewerDevice(Base::EventLoop& loop, const Platform::NetworkInterfaces& interfaces)
     : loop_(loop),
-      node_(GlissarkNet::GlissarkNode::bind(loop, interfaces, std::nullopt, GlissarkNet::GlissarkNetwork::homeOnly())) {}
+      node_(GlissarkNet::GlissarkNode::bind(loop, interfaces, std::nullopt, GlissarkNet::GlissarkNetwork::homeOnly())) {
+}
 
 std::unique_ptr<ScriptedViewer> ViewerDevice::connect(std::string ticket, std::vector<std::string> hints) {
     const auto ignoreLoss = [](std::int64_t) {};
@@ -143,7 +146,7 @@ Message sampleMessage(MessageType type, std::uint32_t displayID) {
         Messages::Resume{},
         Messages::AudioFrame{{}, {1}},
         Messages::AudioRoute{AudioRoute::iPad},
-        Messages::VideoRequest{{VideoCodecs::all, 800, 600}},
+        Messages::VideoRequest{{VideoCodecs::all, 1280, 800}},
         Messages::PointerMove{0.25F, 0.75F},
         Messages::PointerButton{MouseButton::left, true},
         Messages::Scroll{{.dy = 120}},

@@ -38,9 +38,9 @@ std::optional<Bitmap> readPixmap(const XConnection& x, xcb_pixmap_t pixmap, Base
 
     const auto width = Base::truncated<std::uint16_t>(area.width);
     const auto height = Base::truncated<std::uint16_t>(area.height);
-    const auto image = x.call(xcb_get_image, xcb_get_image_reply, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap,
-                              Base::truncated<std::int16_t>(area.x), Base::truncated<std::int16_t>(area.y), width, height,
-                              ~0U);
+    const auto image =
+        x.call(xcb_get_image, xcb_get_image_reply, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap,
+               Base::truncated<std::int16_t>(area.x), Base::truncated<std::int16_t>(area.y), width, height, ~0U);
     Bitmap bitmap{{width, height}, std::vector<std::uint32_t>(std::size_t{width} * height)};
     const std::size_t length = bitmap.pixels.size() * sizeof(std::uint32_t);
     if (!image || length == 0 || static_cast<std::size_t>(xcb_get_image_data_length(image.get())) != length) {

@@ -1,0 +1,186 @@
+#include "HostTest.h"
+#include "support/Await.h"
+
+namespace Cavuno {
+namespace {
+
+using HostStartUp = HostTest;
+using HostPermissionFlow = HostTest;
+
+const Platform::Keychain::ItemName trustList{"llc.hollbet.wimbra.host", "approvedDevices.v2"};
+const Platform::KeychainError refusal(Platform::KeychainError::Kind::failed, "refused");
+
+TEST_F(HostStartUp, IdentityAndSettingsSurviveARestart) {
+    rig.defaults.set("deviceID", std::string("not a UUID"));
+    rig.defaults.set("sharesClipboard", std::string("no"));
+    const Base::UUID deviceID = model().deviceID;
+    const std::string nodeID = await(executor, model().nodeBinding())->nodeID();
+    EXPECT_TRUE(*model().sharesClipboard && *model().sharesWallpaper && *model().allowsLANPairRequests);
+    EXPECT_FALSE(*model().matchesClientResolution);
+
+    model().sharesClipboard = false;
+    model().matchesClientResolution = true;
+    const std::string device = rig.approve();
+    rig.start();
+
+    EXPECT_EQ(model().deviceID, deviceID);
+    EXPECT_EQ(rig.node->nodeID(), nodeID);
+    EXPECT_THAT(rig.node->approvedNodeIDs(), ElementsAre(device));
+    EXPECT_FALSE(*model().sharesClipboard);
+    EXPECT_TRUE(*model().matchesClientResolution);
+}
+
+TEST_F(HostStartUp, AnUnreadableTrustListIsReportedAndNeverOverwritten) {
+    rig.keychain.items[trustList] = Base::toBytes("damaged");
+    EXPECT_THAT(*model().lastError, Optional(StartsWith("Couldn’t read the list of approved devices: ")));
+    EXPECT_TRUE(*model().needsWallpaperNotice);
+
+    rig.pairByLink().expect<Messages::DisplayList>();
+    EXPECT_EQ(rig.keychain.items[trustList], Base::toBytes("damaged"));
+}
+
+TEST_F(HostStartUp, AnObsoleteItemThatCannotBeDeletedDoesNotCostTheTrustList) {
+    struct StubbornKeychain : FakeKeychain {
+        void remove(const ItemName& name) override {
+            if (name.account == "approvedDevices") {
+                throw refusal;
+            }
+            FakeKeychain::remove(name);
+        }
+    } keychain;
+    const std::string device = rig.approve();
+    keychain.items = rig.keychain.items;
+
+    rig.start(keychain);
+    EXPECT_TRUE(model().approvedDevices->contains(device));
+    EXPECT_EQ(*model().lastError, std::nullopt);
+    EXPECT_TRUE(log.contains("Removing the obsolete list of approved devices failed"));
+    rig.start();
+}
+
+TEST_F(HostStartUp, AFailedBindingIsToldToBothRolesAndNothingIsAdvertised) {
+    rig.bindFailure = "no sockets";
+    EXPECT_EQ(*model().lastError, "Remote access: no sockets");
+    EXPECT_THROW(await(executor, model().nodeBinding()), std::runtime_error);
+    model().allowsLANPairRequests = false;
+    model().newPairingOffer();
+    EXPECT_EQ(model().pairingInvite(), std::nullopt);
+    EXPECT_THAT(rig.discovery.advertised(), IsEmpty());
+    EXPECT_THAT(rig.fileLogText(), HasSubstr("quon node failed: no sockets"));
+}
+
+TEST_F(HostStartUp, TheAdvertisementFollowsTheSettingAndTellsWhetherTheNetworkIsAllowed) {
+    Platform::TXTRecord record{{"id", model().deviceID.text()}, {"node", rig.node->id}, {"pair", "1"}};
+    EXPECT_EQ(rig.discovery.advertised().at(0).txt, record);
+    EXPECT_EQ(model().permissions().localNetwork, true);
+
+    model().allowsLANPairRequests = false;
+    record.erase("pair");
+    EXPECT_EQ(rig.discovery.advertised().at(0).txt, record);
+
+    rig.discovery.setFailure(Platform::DiscoveryFailure{Platform::DiscoveryFailure::Kind::unavailable, "no daemon"});
+    settle();
+    EXPECT_EQ(model().permissions().localNetwork, false);
+
+    model().shutDown();
+    EXPECT_THAT(rig.discovery.advertised(), IsEmpty());
+}
+
+TEST_F(HostStartUp, InvitesDoNotWaitForASlowRelayAndGetItOnceItIsThere) {
+    rig.network = GlissarkNet::GlissarkNetwork::ownRelays({"https://relay.example"});
+    EXPECT_EQ(*model().ticket, std::nullopt);
+    executor.advance(5s);
+    const std::string localTicket = model().ticket->value();
+    EXPECT_FALSE(*model().ticketIsOnline);
+
+    rig.node->setHomeRelays({"https://relay.example"});
+    settle();
+    EXPECT_TRUE(*model().ticketIsOnline);
+    EXPECT_NE(*model().ticket, localTicket);
+
+    rig.node->setHomeRelays({});
+    settle();
+    EXPECT_THAT(rig.fileLogText(), AllOf(HasSubstr(" relay: https://relay.example\n"), HasSubstr(" relay: none\n")));
+}
+
+TEST_F(HostStartUp, WhatACrashedRunLeftChangedIsPutBack) {
+    ScriptedViewer& viewer = rig.share();
+    viewer.send(Messages::KeyboardLayout{FakeInputSources::german});
+    viewer.send(Messages::AudioRoute{AudioRoute::iPad});
+
+    FakeHost next;
+    next.rig.inputSources = rig.inputSources;
+    next.rig.soundOutputs.muted = rig.soundOutputs.muted;
+    for (const char* key : {"keyboardLayoutRestore", "outputMuteLedger"}) {
+        next.rig.defaults.set(key, rig.defaults.value(key).value());
+    }
+    next.rig.start();
+    EXPECT_EQ(next.rig.inputSources.selected, FakeInputSources::us);
+    EXPECT_FALSE(next.rig.soundOutputs.muted["speakers"]);
+}
+
+TEST_F(HostPermissionFlow, TheSystemPromptsOnceAndAfterThatTheSettingsOpen) {
+    rig.setPermissions(false, false);
+    rig.permissions.promptAnswer = false;
+    model().requestPermission(HostPermission::screenRecording);
+    model().requestPermission(HostPermission::accessibility);
+    EXPECT_THAT(rig.openedSettings, IsEmpty());
+
+    rig.start();
+    for (const HostPermission permission : allHostPermissions) {
+        model().requestPermission(permission);
+    }
+    EXPECT_EQ(rig.permissions.requests, 2);
+    EXPECT_THAT(rig.openedSettings, testing::ElementsAreArray(allHostPermissions));
+
+    model().refreshPermissions(true);
+    EXPECT_TRUE(model().permissionRecovery->suggestsReAdding(HostPermission::accessibility, false));
+}
+
+TEST_F(HostPermissionFlow, WithoutASystemPromptTheFirstClickAlreadyExplains) {
+    rig.setPermissions(false, true);
+    model().requestPermission(HostPermission::screenRecording);
+    EXPECT_THAT(rig.openedSettings, ElementsAre(HostPermission::screenRecording));
+    EXPECT_EQ(model().menuBarGlyph(), MenuBarGlyph::attention);
+}
+
+TEST_F(HostPermissionFlow, AViewerIsToldWhatIsMissingAndGetsItsPictureAfterTheGrant) {
+    rig.setPermissions(false, false);
+    ScriptedViewer& viewer = rig.admit();
+    EXPECT_THAT(viewer.expect<Messages::Notice>().text, testing::MatchesRegex(".*be seen\\.\n.*be controlled\\."));
+
+    viewer.send(Messages::SelectDisplay{1});
+    viewer.send(Messages::SelectDisplay{1});
+    EXPECT_EQ(rig.screen.openCount, 0);
+    EXPECT_THAT(viewer.take<Messages::Notice>(), IsEmpty());
+
+    rig.permissions.granted.insert(Platform::Permissions::Kind::screenRecording);
+    executor.advance(2s);
+    EXPECT_THAT(viewer.expect<Messages::Notice>().text, Not(HasSubstr("be seen")));
+    EXPECT_THAT(viewer.take<Messages::DisplayList>(), SizeIs(1));
+    viewer.watch(1);
+    viewer.send(Messages::Key{4, true});
+    EXPECT_THAT(rig.input.commands, IsEmpty());
+
+    rig.permissions.granted.insert(Platform::Permissions::Kind::inputControl);
+    executor.advance(2001ms);
+    viewer.send(Messages::Key{4, true});
+    EXPECT_THAT(rig.input.heldKeys, ElementsAre(4));
+    EXPECT_EQ(viewer.expect<Messages::Notice>().text, "");
+}
+
+TEST_F(HostPermissionFlow, TheApplicationQuitsOnlyIfItCanComeBack) {
+    rig.relaunchFailure = "no such file";
+    model().relaunch();
+    EXPECT_EQ(*model().lastError, "Couldn’t reopen: no such file");
+    EXPECT_FALSE(rig.wasAskedToQuit);
+    EXPECT_FALSE(PermissionRecovery::load(rig.defaults).relaunchedToApply);
+
+    rig.relaunchFailure.reset();
+    model().relaunch();
+    EXPECT_TRUE(rig.wasAskedToQuit);
+    EXPECT_TRUE(rig.start().permissionRecovery->relaunchedToApply);
+}
+
+} // namespace
+} // namespace Cavuno
