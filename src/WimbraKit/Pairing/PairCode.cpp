@@ -41,8 +41,8 @@ std::string printable(std::string_view text) {
 
 } // namespace
 
-bool isAdvertised(const std::map<std::string, std::string>& txt) {
-    const auto item = txt.find(std::string(txtKey));
+bool isAdvertised(const std::map<std::string, std::string, std::less<>>& txt) {
+    const auto item = txt.find(txtKey);
     return item != txt.end() && item->second == txtValue;
 }
 

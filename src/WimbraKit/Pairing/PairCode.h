@@ -17,7 +17,7 @@ constexpr std::string_view txtKey = "pair";
 constexpr std::string_view txtValue = "1";
 constexpr std::size_t maxNameLength = 64;
 
-[[nodiscard]] bool isAdvertised(const std::map<std::string, std::string>& txt);
+[[nodiscard]] bool isAdvertised(const std::map<std::string, std::string, std::less<>>& txt);
 
 /// Nothing unless both have `length` bytes.
 [[nodiscard]] std::optional<Base::Bytes> commitment(Base::ByteView requester, Base::ByteView nonce);

@@ -93,7 +93,7 @@ struct ConnectFailure : ConnectFailures::Any {
     /// Always ends with `backToHosts`.
     [[nodiscard]] std::vector<ConnectAction> actions(Transport route, bool remoteAccess, bool byCode) const;
 
-    /// For logs and diagnostics: `lost("no data for 20.0 seconds")`.
+    /// For logs and diagnostics: `lost("no data for 20 seconds")`.
     [[nodiscard]] std::string description() const;
 
     bool operator==(const ConnectFailure&) const = default;

@@ -1,0 +1,108 @@
+#include "Cavuno/Viewer/HostDialer.h"
+
+#include "Base/Strings.h"
+#include "Cavuno/Viewer/ConnectError.h"
+#include "Cavuno/Viewer/PairedHostList.h"
+#include "GlissarkNet/LANHint.h"
+
+#include <algorithm>
+
+namespace Cavuno {
+
+using namespace WimbraKit;
+
+namespace {
+
+/// A stale advertisement delays a dial by no more than this.
+constexpr auto lookupLimit = 1s;
+
+} // namespace
+
+HostDialer::HostDialer(const ClientEnvironment& environment, const HostBrowser& browser, const PairedHostList& paired,
+                       BindNode bindNode)
+    : environment_(environment), browser_(browser), paired_(paired), bindNode_(std::move(bindNode)) {}
+
+Base::Task<std::shared_ptr<GlissarkNet::Node>> HostDialer::node() {
+    if (!node_) {
+        node_.emplace();
+        nodeTask_ = Base::spawn(environment_.executor, bind());
+    }
+    return node_->value();
+}
+
+Base::Task<> HostDialer::bind() {
+    std::exception_ptr failure;
+    try {
+        const auto node = co_await bindNode_();
+        node_->resolve(node);
+        co_return;
+    } catch (const std::exception&) {
+        failure = std::current_exception();
+    } catch (const Base::Cancelled&) {
+        // Passed on as it is, it would end the waiting sessions without a word.
+        failure = std::make_exception_ptr(ConnectError(Base::localized("The operation was cancelled.")));
+    }
+    co_await Base::throwIfCancelled();
+    std::exchange(node_, std::nullopt)->reject(failure);
+}
+
+Dial HostDialer::makeDialer(HostPin pin, std::string fallbackTicket) {
+    return {
+        .connect = [=, this](Dial::Listener listener) { return dial(pin, fallbackTicket, std::move(listener)); },
+        .onUnanswered = [=, this] { markUnreachable(pin.hostID); },
+    };
+}
+
+Dial HostDialer::makeLANPairDialer(DiscoveredHost host, std::string ticket) {
+    return {.connect = [=, this](Dial::Listener listener) { return dialLANPair(host, ticket, std::move(listener)); }};
+}
+
+Base::Task<Dial::Result> HostDialer::dial(HostPin pin, std::string fallbackTicket, Dial::Listener listener) {
+    const auto stored = std::ranges::find(*paired_.hosts, pin, &PairedHost::pin);
+    const bool isStored = stored != paired_.hosts->end();
+    const std::string ticket = isStored ? stored->ticket : fallbackTicket;
+    const std::optional<DiscoveredHost> nearby = browser_.find(pin);
+
+    const auto lanVisible = nearby ? std::set{pin.hostID} : std::set<Base::UUID>{};
+    const auto route = selectTransport(pin.hostID, lanVisible, !isStored || stored->remoteAccess);
+    if (!route) {
+        throw ConnectError(Base::localized("The computer isn’t on this network and Remote Access is off."));
+    }
+    listener.onRouteChosen(*route);
+
+    try {
+        auto channel = co_await open(ticket, nearby, false, std::move(listener.onFrameLoss));
+        unreachable_.update([&](auto& hosts) { hosts.erase(pin.hostID); });
+        co_return Dial::Result{std::move(channel), *route, false};
+    } catch (const std::exception&) {
+        markUnreachable(pin.hostID);
+        throw;
+    }
+}
+
+Base::Task<Dial::Result> HostDialer::dialLANPair(DiscoveredHost host, std::string ticket, Dial::Listener listener) {
+    listener.onRouteChosen(Transport::lan);
+    auto channel = co_await open(ticket, browser_.find(host.pin).value_or(host), true, std::move(listener.onFrameLoss));
+    co_return Dial::Result{std::move(channel), Transport::lan, true};
+}
+
+Base::Task<std::shared_ptr<GlissarkNet::MessageChannel>> HostDialer::open(std::string ticket,
+                                                                          std::optional<DiscoveredHost> nearby,
+                                                                          bool localOnly,
+                                                                          GlissarkNet::FrameLossHandler onFrameLoss) {
+    std::vector<std::string> hints;
+    if (nearby) {
+        if (auto address =
+                co_await GlissarkNet::LANHint::resolve(environment_.discovery, nearby->endpoint, lookupLimit)) {
+            hints.push_back(std::move(*address));
+        }
+    }
+    const auto ownNode = co_await node();
+    co_return co_await ownNode->connect(std::move(ticket), std::move(hints), localOnly, std::move(onFrameLoss));
+}
+
+void HostDialer::markUnreachable(const Base::UUID& id) {
+    unreachable_.update([&](auto& hosts) { hosts.insert(id); });
+}
+
+} // namespace Cavuno

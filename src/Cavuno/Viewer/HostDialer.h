@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Base/Future.h"
+#include "Cavuno/Viewer/ClientEnvironment.h"
+#include "Cavuno/Viewer/Dial.h"
+#include "Cavuno/Viewer/HostBrowser.h"
+#include "GlissarkNet/Node.h"
+
+namespace Cavuno {
+
+class PairedHostList;
+
+/// Chooses the route to a host and dials it. Route, address and ticket are looked up afresh for every dial.
+/// The viewer's model owns it; main thread only.
+class HostDialer {
+public:
+    using BindNode = std::function<Base::Task<std::shared_ptr<GlissarkNet::Node>>()>;
+
+    HostDialer(const ClientEnvironment& environment, const HostBrowser& browser, const PairedHostList& paired,
+               BindNode bindNode);
+
+    /// Callers share one binding; after a failed one the next call binds again.
+    Base::Task<std::shared_ptr<GlissarkNet::Node>> node();
+
+    /// By either route. `fallbackTicket` serves while the host is not in the paired list.
+    [[nodiscard]] Dial makeDialer(WimbraKit::HostPin pin, std::string fallbackTicket);
+    /// On the local network only, for pairing by code comparison.
+    [[nodiscard]] Dial makeLANPairDialer(DiscoveredHost host, std::string ticket);
+
+    /// The hosts whose last dial failed. Observed.
+    [[nodiscard]] const std::set<Base::UUID>& unreachable() const { return *unreachable_; }
+
+private:
+    Base::Task<> bind();
+    Base::Task<Dial::Result> dial(WimbraKit::HostPin pin, std::string fallbackTicket, Dial::Listener listener);
+    Base::Task<Dial::Result> dialLANPair(DiscoveredHost host, std::string ticket, Dial::Listener listener);
+    Base::Task<std::shared_ptr<GlissarkNet::MessageChannel>> open(std::string ticket,
+                                                                  std::optional<DiscoveredHost> nearby, bool localOnly,
+                                                                  GlissarkNet::FrameLossHandler onFrameLoss);
+    void markUnreachable(const Base::UUID& id);
+
+    const ClientEnvironment& environment_;
+    const HostBrowser& browser_;
+    const PairedHostList& paired_;
+    const BindNode bindNode_;
+    Base::Observed<std::set<Base::UUID>> unreachable_;
+    std::optional<Base::Future<std::shared_ptr<GlissarkNet::Node>>> node_;
+    Base::TaskHandle nodeTask_;
+};
+
+} // namespace Cavuno

@@ -1,0 +1,40 @@
+#include "Cavuno/Viewer/HostLink.h"
+
+namespace Cavuno {
+
+std::uint64_t wallClockMicros(const Base::Executor& executor) {
+    return static_cast<std::uint64_t>(executor.date().time_since_epoch() / 1us);
+}
+
+HostLink::HostLink(Base::Executor& executor, std::shared_ptr<GlissarkNet::MessageChannel> channel)
+    : executor_(executor),
+      channel_(std::move(channel)),
+      lastReceived_(executor.now()),
+      writer_(Base::spawn(executor, write())) {}
+
+HostLink::~HostLink() {
+    channel_->cancel();
+}
+
+void HostLink::abort(std::string reason) {
+    if (!failure_) {
+        failure_ = std::move(reason);
+    }
+    channel_->cancel();
+}
+
+Base::Task<> HostLink::write() {
+    const auto channel = channel_; // A send under way outlives this link.
+    try {
+        while (auto message = co_await outgoing_.next()) {
+            if (auto* ping = message->as<WimbraKit::Messages::Ping>()) {
+                ping->sentMicros = wallClockMicros(executor_);
+            }
+            co_await channel->send(std::move(*message));
+        }
+    } catch (const std::exception& error) {
+        abort(error.what());
+    }
+}
+
+} // namespace Cavuno

@@ -1,0 +1,132 @@
+#include "Cavuno/Viewer/PairedHostKeeper.h"
+
+#include "Base/Strings.h"
+#include "Base/Text.h"
+#include "Cavuno/Viewer/ClientLog.h"
+
+#include <algorithm>
+
+namespace Cavuno {
+
+using namespace WimbraKit;
+
+namespace {
+
+/// Several times the size that hosts send. A few kilobytes of JPEG can claim gigabytes of pixels.
+constexpr int longestThumbnailSide = 2048;
+
+} // namespace
+
+PairedHostKeeper::PairedHostKeeper(const ClientEnvironment& environment,
+                                   std::function<void(std::optional<std::string>)> onUnsaved)
+    : environment_(environment),
+      onUnsaved_(std::move(onUnsaved)),
+      storage_(environment.secrets, std::string(PairedHostList::service), std::string(PairedHostList::account)),
+      list_(storage_),
+      wallpapers_(environment.folders) {
+    for (const PairedHost& host : *list_.hosts) {
+        loadThumbnail(host.id);
+    }
+}
+
+void PairedHostKeeper::storePairedHost(const HostPin& pin, std::string name, std::string ticket) {
+    const PairedHost paired{
+        .id = pin.hostID,
+        .name = std::move(name),
+        .nodeID = pin.nodeID,
+        .ticket = std::move(ticket),
+        .remoteAccess = true,
+    };
+    list_.hosts.update([&](std::vector<PairedHost>& hosts) { upsertPairedHost(hosts, paired); });
+    savePairedHosts(Author::user);
+}
+
+void PairedHostKeeper::rename(const Base::UUID& id, std::string_view name) {
+    const std::string alias(Base::trimmed(name));
+    change(id, Author::user, [&](PairedHost& host) {
+        host.alias = alias.empty() || alias == host.name ? std::nullopt : std::optional(alias);
+    });
+}
+
+void PairedHostKeeper::setRemoteAccess(bool isOn, const Base::UUID& id) {
+    change(id, Author::user, [&](PairedHost& host) { host.remoteAccess = isOn; });
+}
+
+void PairedHostKeeper::unpair(Base::UUID id) {
+    list_.hosts.update([&](std::vector<PairedHost>& hosts) {
+        std::erase_if(hosts, [&](const PairedHost& host) { return host.id == id; });
+    });
+    savePairedHosts(Author::user);
+    wallpapers_.removeWallpapers(id);
+    loadThumbnail(id);
+}
+
+void PairedHostKeeper::applyHostUpdate(const HostUpdate& update, const Base::UUID& id) {
+    if (!list_.find(id)) {
+        return;
+    }
+    if (const auto* list = std::get_if<Messages::DisplayList>(&update)) {
+        change(id, Author::host, [&](PairedHost& host) {
+            std::ranges::transform(list->displays, std::back_inserter(host.displays.emplace()), CachedDisplay::from);
+            host.lastConnected = environment_.executor.date();
+        });
+    } else if (const auto* message = std::get_if<Messages::HostInfo>(&update)) {
+        const HostInfo& info = message->info;
+        change(id, Author::host, [&](PairedHost& host) {
+            host.modelIdentifier = info.modelIdentifier;
+            host.modelName = info.modelName;
+            host.osVersion = osVersion(info);
+            host.os = info.os;
+        });
+        if (!info.sharesWallpaper) {
+            wallpapers_.removeWallpapers(id);
+        }
+    } else if (const auto& wallpaper = std::get<Messages::Wallpaper>(update);
+               !wallpapers_.storeWallpaper(wallpaper.data, wallpaper.revision, id, wallpaper.displayID)) {
+        return;
+    }
+    loadThumbnail(id);
+}
+
+void PairedHostKeeper::change(const Base::UUID& id, Author author, const std::function<void(PairedHost&)>& edit) {
+    std::vector<PairedHost> hosts = *list_.hosts;
+    const auto host = std::ranges::find(hosts, id, &PairedHost::id);
+    if (host == hosts.end()) {
+        return;
+    }
+    edit(*host);
+    // A host repeats itself at every connection, and a write to the keychain holds up the main thread.
+    if (list_.hosts.set(std::move(hosts)) || author == Author::user) {
+        savePairedHosts(author);
+    }
+}
+
+void PairedHostKeeper::savePairedHosts(Author author) {
+    try {
+        list_.save();
+        onUnsaved_(std::nullopt);
+    } catch (const std::exception& error) {
+        browserLog.error("Saving paired Macs failed: {}", error.what());
+        if (author == Author::user) {
+            onUnsaved_(Base::localized("This change to your computers wasn’t saved, and will be undone when Cavuno "
+                                       "quits. {}",
+                                       error.what()));
+        }
+    }
+}
+
+void PairedHostKeeper::loadThumbnail(const Base::UUID& id) {
+    const auto host = list_.find(id);
+    const auto display = host ? host->mainDisplay() : std::nullopt;
+    const auto jpeg = display ? wallpapers_.loadWallpaper(id, display->id) : std::nullopt;
+    auto thumbnail = jpeg ? environment_.imageCodec.decodeJPEG(*jpeg, longestThumbnailSide) : std::nullopt;
+    list_.thumbnails.update([&](auto& thumbnails) {
+        if (thumbnail) {
+            thumbnails[id] = std::move(*thumbnail);
+        } else {
+            thumbnails.erase(id);
+        }
+    });
+}
+
+} // namespace Cavuno

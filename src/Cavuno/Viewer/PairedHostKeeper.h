@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Cavuno/Viewer/ClientEnvironment.h"
+#include "Cavuno/Viewer/HostUpdate.h"
+#include "Cavuno/Viewer/PairedHostList.h"
+#include "Cavuno/Viewer/WallpaperCache.h"
+#include "GlissarkNet/SecretKeyStore.h"
+
+namespace Cavuno {
+
+/// Makes every change to the paired computers: in the list, in its keychain item and in the wallpaper cache.
+/// A change for a computer that is not listed does nothing. The viewer's model owns it; main thread only.
+class PairedHostKeeper {
+public:
+    /// `onUnsaved` gets a text for the user when a change that they made is in memory only, and nothing once the list
+    /// has been saved.
+    PairedHostKeeper(const ClientEnvironment& environment, std::function<void(std::optional<std::string>)> onUnsaved);
+
+    [[nodiscard]] const PairedHostList& list() const { return list_; }
+
+    /// Throws `HostPin::Violation` when the computer is listed under another key.
+    void storePairedHost(const WimbraKit::HostPin& pin, std::string name, std::string ticket);
+    void rename(const Base::UUID& id, std::string_view name);
+    void setRemoteAccess(bool isOn, const Base::UUID& id);
+    void unpair(Base::UUID id);
+
+    void applyHostUpdate(const HostUpdate& update, const Base::UUID& id);
+
+private:
+    enum class Author { user, host };
+
+    void change(const Base::UUID& id, Author author, const std::function<void(WimbraKit::PairedHost&)>& edit);
+    void savePairedHosts(Author author);
+    void loadThumbnail(const Base::UUID& id);
+
+    const ClientEnvironment& environment_;
+    const std::function<void(std::optional<std::string>)> onUnsaved_;
+    GlissarkNet::SecretKeyStore::Item storage_;
+    PairedHostList list_;
+    WallpaperCache wallpapers_;
+};
+
+} // namespace Cavuno

@@ -1,0 +1,34 @@
+#include "Cavuno/Viewer/PairedHostList.h"
+
+#include "Base/Strings.h"
+#include "Cavuno/Viewer/ClientLog.h"
+
+#include <algorithm>
+
+namespace Cavuno {
+
+PairedHostList::PairedHostList(WimbraKit::SecureStorage& storage) : storage_(storage) {
+    try {
+        if (const auto stored = storage_.read()) {
+            hosts = WimbraKit::decodePairedHosts(*stored);
+        }
+    } catch (const std::exception&) {
+        // The error is not logged, since a parser's message quotes what it read.
+        browserLog.error("The paired computers could not be read");
+        isUnreadable_ = true;
+    }
+}
+
+std::optional<WimbraKit::PairedHost> PairedHostList::find(const Base::UUID& id) const {
+    const auto found = std::ranges::find(*hosts, id, &WimbraKit::PairedHost::id);
+    return found != hosts->end() ? std::optional(*found) : std::nullopt;
+}
+
+void PairedHostList::save() {
+    if (isUnreadable_) {
+        throw std::runtime_error(Base::localized("The list in the keyring couldn’t be read, so it was left as it is."));
+    }
+    storage_.write(WimbraKit::encodePairedHosts(*hosts));
+}
+
+} // namespace Cavuno

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Base/Observed.h"
+#include "Platform/ImageCodec.h"
+#include "WimbraKit/Pairing/PairedHost.h"
+#include "WimbraKit/Pairing/SecureStorage.h"
+
+#include <map>
+
+namespace Cavuno {
+
+/// The computers that this viewer has paired with. It reads its storage once; from then on memory is the truth, and
+/// each save rewrites the storage whole. Main thread only.
+class PairedHostList {
+public:
+    /// Where the keychain holds it.
+    static constexpr std::string_view service = "llc.hollbet.wimbra.client";
+    static constexpr std::string_view account = "pairedHosts";
+
+    /// Storage that cannot be read gives an empty list.
+    explicit PairedHostList(WimbraKit::SecureStorage& storage);
+
+    Base::Observed<std::vector<WimbraKit::PairedHost>> hosts;
+    /// The wallpaper of each host's main display; never stored here.
+    Base::Observed<std::map<Base::UUID, Platform::Bitmap>> thumbnails;
+
+    [[nodiscard]] std::optional<WimbraKit::PairedHost> find(const Base::UUID& id) const;
+
+    /// Throws when the write fails, and also when the stored list could not be read: writing would erase it.
+    void save();
+
+private:
+    WimbraKit::SecureStorage& storage_;
+    bool isUnreadable_ = false;
+};
+
+} // namespace Cavuno

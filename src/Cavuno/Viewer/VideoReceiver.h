@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Cavuno/Media/DisplayLayer.h"
+#include "WimbraKit/Protocol/Message.h"
+
+namespace Cavuno {
+
+/// Takes a session's video frames to its display layer, and asks for a keyframe when the stream has a gap.
+/// The client session owns it; main thread only.
+class VideoReceiver {
+public:
+    VideoReceiver(Base::Executor& executor, Platform::VideoDecoding& decoding, std::function<void()> requestKeyframe);
+
+    [[nodiscard]] DisplayLayer& layer() { return layer_; }
+    [[nodiscard]] bool isChroma444() const { return assembler_.isChroma444(); }
+
+    /// Answers false for a frame that cannot be decoded, such as one that builds on a lost one.
+    [[nodiscard]] bool show(const WimbraKit::Messages::VideoFrame& frame);
+
+    /// Another stream begins, whose first keyframe is due.
+    void restart() { assembler_.needsKeyframe = true; }
+
+    /// Frames were lost. However often that happens, it asks at most every half second.
+    void recover();
+    /// Asks again if the keyframe has not come.
+    void remind();
+
+private:
+    Base::Executor& executor_;
+    const std::function<void()> requestKeyframe_;
+    DisplayLayer layer_;
+    SampleBufferAssembler assembler_;
+    bool awaitingKeyframe_ = false;
+    Base::Instant lastKeyframeRequest_;
+};
+
+} // namespace Cavuno
