@@ -4,16 +4,14 @@
 #include "WimbraKit/Pairing/PairedHost.h"
 #include "WimbraKit/Presentation/HostStatus.h"
 
-#include <memory>
-
 namespace WimbraKit {
 
 /// Everything that one item of the computer list shows.
 struct HostItem {
     PairedHost host;
     HostStatus status = HostStatus::offline;
-    /// The computer's wallpaper; null when none is cached.
-    std::shared_ptr<const Platform::Bitmap> thumbnail;
+    /// The computer's wallpaper, if one is cached.
+    std::optional<Platform::Bitmap> thumbnail;
     bool remoteAccess = false;
     /// Ages are measured up to this.
     Base::Date now;

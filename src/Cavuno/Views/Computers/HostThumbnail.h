@@ -31,7 +31,7 @@ protected:
 private:
     [[nodiscard]] QImage compose(QSize pixels) const;
 
-    std::shared_ptr<const Platform::Bitmap> wallpaper_;
+    std::optional<Platform::Bitmap> wallpaper_;
     std::string symbol_;
     bool isDimmed_;
     Shape shape_;

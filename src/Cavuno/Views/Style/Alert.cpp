@@ -65,6 +65,7 @@ QWidget* Alert::makeButton(const Choice& choice) {
     const ButtonOptions large{.size = ControlSize::large};
     switch (choice.role) {
     case Role::preferred: return primaryButton(choice.title, choose, large)->asDefault();
+    case Role::deliberate: return primaryButton(choice.title, choose, large);
     case Role::cancel: return button(choice.title, choose, large)->asCancel();
     case Role::destructive: return destructiveButton(choice.title, choose, large);
     case Role::normal: break;

@@ -17,6 +17,8 @@ public:
         normal,
         /// Return chooses it.
         preferred,
+        /// Looks like the preferred one, but Return does not choose it: for what must be read first.
+        deliberate,
         /// Escape chooses it.
         cancel,
         destructive,
