@@ -178,7 +178,7 @@ TEST_F(InjectionOnX11, OnlyTheServerRepeatsAHeldKey) {
 
 TEST_F(InjectionOnX11, TextArrivesIntactAndInOrderAndLeavesTheKeyMap) {
     std::string text = "Zy@{é}ÄßÑ€^`~\t日本語 😀👩‍👩‍👧 ";
-    for (char32_t character = U'丐'; character < U'丐' + 60; ++character) {
+    for (char32_t character = U'丐'; character < U'丐' + 90; ++character) {
         text += Base::toUTF8(character); // More than there are spare keys.
     }
     for (const char* layout : {"us", "de"}) {
@@ -189,10 +189,11 @@ TEST_F(InjectionOnX11, TextArrivesIntactAndInOrderAndLeavesTheKeyMap) {
         const std::string keyMap = keyMapOf(display);
 
         injector.text(text);
-        injector.text("\r\n\x1b\n");
+        injector.text("Ж\r\n\x1b\uFFFF\n");
         strike(KEY_2);
 
-        EXPECT_EQ(witness.takeText(text.size() + 3), text + "\r\r2");
+        const std::string expected = text + "Ж\r\r2";
+        EXPECT_EQ(witness.takeText(expected.size()), expected);
         EXPECT_EQ(keyMapOf(display), keyMap);
     }
 }
@@ -298,7 +299,7 @@ TEST(InputSinkDeathTest, TheNextStartReturnsTheKeysThatAKilledRunBorrowed) {
     const Testing::Witness neverAnswers(display.name());
     const std::string keyMap = keyMapOf(display);
     killWhileUsing(
-        display.name(), [](Platform::InputSink& sink) { sink.typeText("日本"); },
+        display.name(), [](Platform::InputSink& sink) { sink.typeText("日本語"); },
         [](const Platform::XConnection& x) {
             return x.property(x.root(), x.atom("_CAVUNO_BORROWED_KEYS")).value_or("").size() == 2;
         });

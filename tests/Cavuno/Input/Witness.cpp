@@ -106,7 +106,7 @@ void Witness::read() {
         case XCB_CLIENT_MESSAGE: {
             auto answer = reinterpret_cast<const xcb_client_message_event_t&>(event);
             answer.window = x_.root();
-            sendEvent(x_, x_.root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT, answer);
+            sendEvent(x_, x_.root(), XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT, answer);
             x_.flush();
             break;
         }

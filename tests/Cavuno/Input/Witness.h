@@ -7,7 +7,7 @@
 namespace Testing {
 
 /// An ordinary X client that covers the screen, has the focus and notes the input that reaches it. Like real programs
-/// it reads its events late, looks keys up in the key map of that later moment, and answers pings.
+/// it reads its events late, looks keys up in the key map of that later moment, and answers pings as Qt does.
 class Witness {
 public:
     explicit Witness(const std::string& displayName);

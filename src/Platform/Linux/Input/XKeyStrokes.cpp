@@ -37,21 +37,25 @@ std::set<xcb_keycode_t> readModifierKeys(const XConnection& x) {
     return {keys, keys + xcb_get_modifier_mapping_keycodes_length(mapping.get())};
 }
 
-/// No modifier, Shift, AltGr and both, as far as the key map has them.
-std::vector<XKeyStrokes::Stroke> levelChoosers(xkb_state& plain, const std::set<xcb_keycode_t>& modifierKeys) {
-    std::vector<XKeyStrokes::Stroke> choosers{{}};
-    for (const xkb_keysym_t symbol : {XKB_KEY_Shift_L, XKB_KEY_ISO_Level3_Shift}) {
-        const auto key = std::ranges::find(modifierKeys, symbol,
-                                           [&](xcb_keycode_t each) { return xkb_state_key_get_one_sym(&plain, each); });
-        if (key == modifierKeys.end()) {
+std::optional<xcb_keycode_t> keyFor(xkb_keysym_t symbol, xkb_state& state, const std::set<xcb_keycode_t>& keys) {
+    const auto symbolOf = [&](xcb_keycode_t key) { return xkb_state_key_get_one_sym(&state, key); };
+    const auto key = std::ranges::find(keys, symbol, symbolOf);
+    return key == keys.end() ? std::nullopt : std::optional(*key);
+}
+
+/// Every way to hold those of `keys` that exist, beginning with none.
+std::vector<XKeyStrokes::Stroke> combinations(std::initializer_list<std::optional<xcb_keycode_t>> keys) {
+    std::vector<XKeyStrokes::Stroke> all{{}};
+    for (const std::optional<xcb_keycode_t>& key : keys) {
+        if (!key) {
             continue;
         }
-        for (XKeyStrokes::Stroke chooser : std::vector(choosers)) {
-            chooser.push_back(*key);
-            choosers.push_back(std::move(chooser));
+        for (XKeyStrokes::Stroke combination : std::vector(all)) {
+            combination.push_back(*key);
+            all.push_back(std::move(combination));
         }
     }
-    return choosers;
+    return all;
 }
 
 } // namespace
@@ -70,7 +74,10 @@ XKeyStrokes XKeyStrokes::read(const XConnection& x) {
     }
 
     XKeyStrokes strokes{.modifierKeys = readModifierKeys(x)};
-    for (const Stroke& chooser : levelChoosers(*holding(*server, {}), strokes.modifierKeys)) {
+    const State plain = holding(*server, {});
+    strokes.shiftKey = keyFor(XKB_KEY_Shift_L, *plain, strokes.modifierKeys);
+    const auto altGrKey = keyFor(XKB_KEY_ISO_Level3_Shift, *plain, strokes.modifierKeys);
+    for (const Stroke& chooser : combinations({strokes.shiftKey, altGrKey})) {
         const State state = holding(*server, chooser);
         for (xkb_keycode_t key = firstKey; key <= lastKey; ++key) {
             const xkb_keysym_t symbol = xkb_state_key_get_one_sym(state.get(), key);

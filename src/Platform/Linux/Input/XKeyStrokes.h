@@ -16,6 +16,7 @@ struct XKeyStrokes {
     std::map<char32_t, Stroke> byCharacter;
     /// Keys that have no meaning in this key map.
     std::vector<xcb_keycode_t> spareKeys;
+    std::optional<xcb_keycode_t> shiftKey;
     /// Keys that act while they are held.
     std::set<xcb_keycode_t> modifierKeys;
 

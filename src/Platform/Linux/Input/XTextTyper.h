@@ -18,12 +18,13 @@ public:
     void type(std::string_view text, const std::function<bool()>& isCancelled);
 
 private:
-    void typeCharacter(char32_t character, const XKeyStrokes& strokes);
+    void typeFirst(std::u32string_view remaining, const XKeyStrokes& strokes);
     void play(const XKeyStrokes::Stroke& stroke);
 
-    [[nodiscard]] std::optional<xcb_keycode_t> borrowKey(char32_t character, const std::vector<xcb_keycode_t>& spare);
+    void borrowKeys(std::u32string_view remaining, const XKeyStrokes& strokes);
+    void endBindings();
     void returnKeys();
-    void bind(xcb_keycode_t key, xcb_keysym_t symbol);
+    void bind(xcb_keycode_t key, xcb_keysym_t plain, xcb_keysym_t shifted);
 
     const XConnection& x_;
     XTestDevice& device_;
@@ -31,7 +32,7 @@ private:
     XWindowManager windowManager_;
     /// A property of the root window that lists the borrowed keys, and so lasts exactly as long as their bindings.
     xcb_atom_t borrowedRecord_;
-    std::map<char32_t, xcb_keycode_t> borrowed_;
+    std::map<char32_t, XKeyStrokes::Stroke> borrowed_;
 };
 
 } // namespace Platform

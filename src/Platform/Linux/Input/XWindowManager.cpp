@@ -80,11 +80,11 @@ void XWindowManager::ping(xcb_window_t window) const {
         xcb_change_window_attributes(x_.get(), x_.root(), XCB_CW_EVENT_MASK, &mask);
     };
     const xcb_atom_t protocol = x_.atom("_NET_WM_PING");
+    const xcb_timestamp_t stamp = serverTime(); // Programs set their own idea of the time by it.
     const auto start = Base::UptimeClock::now();
-    // The server's clock is the uptime too, and programs take the stamp for the server's time.
-    const auto stamp = static_cast<std::uint32_t>(start.time_since_epoch() / 1ms);
 
-    listenAtRoot(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+    // The conventions address the answer to the first of these, and Qt to the second.
+    listenAtRoot(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
     send(window, XCB_EVENT_MASK_NO_EVENT, x_.atom("WM_PROTOCOLS"), {.data32 = {protocol, stamp, window}});
     x_.flush();
 
@@ -99,6 +99,21 @@ void XWindowManager::ping(xcb_window_t window) const {
         x_.dispatchEvents(look);
     }
     listenAtRoot(XCB_EVENT_MASK_NO_EVENT);
+}
+
+// The server tells the time only in events.
+xcb_timestamp_t XWindowManager::serverTime() const {
+    const xcb_window_t window = createHiddenWindow(x_);
+    xcb_change_property(x_.get(), XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, "");
+    xcb_destroy_window(x_.get(), window);
+    x_.sync();
+    xcb_timestamp_t time = XCB_CURRENT_TIME;
+    x_.dispatchEvents([&](const xcb_generic_event_t& event) {
+        if (const auto* change = eventAs<xcb_property_notify_event_t>(event, XCB_PROPERTY_NOTIFY)) {
+            time = change->time;
+        }
+    });
+    return time;
 }
 
 void XWindowManager::send(xcb_window_t window, std::uint32_t eventMask, xcb_atom_t type,

@@ -23,6 +23,7 @@ private:
 
     [[nodiscard]] std::optional<xcb_window_t> focusedWindowThatAnswers() const;
     void ping(xcb_window_t window) const;
+    [[nodiscard]] xcb_timestamp_t serverTime() const;
 
     void send(xcb_window_t window, std::uint32_t eventMask, xcb_atom_t type, xcb_client_message_data_t data) const;
 
