@@ -51,7 +51,8 @@ void latency(benchmark::State& state, int width, int height, bool isFullScreen) 
     const Testing::TestDisplay server({.width = width, .height = height});
     const Bitmap page = numberedPage(width, height);
     Testing::TestWindow desktop(server.name(), 0, 0, width, height);
-    Testing::TestWindow window(server.name(), 0, 0, isFullScreen ? width : bitCount * bitWidth, isFullScreen ? height : scrollStep);
+    Testing::TestWindow window(server.name(), 0, 0, isFullScreen ? width : bitCount * bitWidth,
+                               isFullScreen ? height : scrollStep);
     const xcb_pixmap_t pixmap = window.upload(page);
     desktop.show(pixmap);
     window.show(pixmap);
@@ -118,4 +119,4 @@ BENCHMARK_CAPTURE(latency, scrolling, 1920, 1080, true)->Iterations(1);
 BENCHMARK_CAPTURE(latency, small_change_4k, 3840, 2160, false)->Iterations(1);
 BENCHMARK_CAPTURE(latency, scrolling_4k, 3840, 2160, true)->Iterations(1);
 
-}
+} // namespace

@@ -28,11 +28,10 @@ struct CompressionSettings {
     int frameRate = 0;
     /// Absent for keyframes on request only.
     std::optional<Base::Duration> keyframeInterval;
-    /// The stream's colour tags, as the code points of ITU-T H.273.
+    /// The stream's colour tags, as the code points of ITU-T H.273. The range is that of the images: limited.
     int colourPrimaries = 1;
     int transferCharacteristics = 13;
     int matrixCoefficients = 1;
-    bool fullRange = false;
     bool prioritizeSpeed = false;
 
     bool operator==(const CompressionSettings&) const = default;

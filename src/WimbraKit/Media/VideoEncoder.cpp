@@ -23,7 +23,6 @@ Platform::CompressionSettings settings(const VideoEncoderConfig& config, VideoCo
         .colourPrimaries = vui.colourPrimaries,
         .transferCharacteristics = vui.transferCharacteristics,
         .matrixCoefficients = vui.matrixCoefficients,
-        .fullRange = vui.fullRange,
         .prioritizeSpeed = config.prioritizeSpeed,
     };
 }

@@ -3,6 +3,7 @@
 #include "Platform/Linux/Screen/X11Displays.h"
 #include "support/Await.h"
 #include "support/FakeUserDefaults.h"
+#include "support/TestBus.h"
 #include "support/TestDisplay.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,21 @@ TEST(X11Displays, WithoutAServerThereAreNoneAndNoAwakeHold) {
     EXPECT_TRUE(displays.list().empty());
     EXPECT_FALSE(displays.switchMode(1, {}));
     EXPECT_THROW(std::ignore = X11DisplayAwake("no display").hold("test"), std::runtime_error);
+}
+
+TEST(X11DisplayAwake, AsksTheDesktopOverAConnectionThatEndsWithTheHold) {
+    const Testing::TestDisplay server;
+    const Testing::TestBus bus;
+    Testing::Process monitor({{"dbus-monitor", "--address", bus.address()}});
+    monitor.waitForOutput("NameLost"); // It gives up its name on becoming a monitor.
+
+    Base::Hold hold = X11DisplayAwake(server.name(), bus.address()).hold("A viewer is watching");
+    monitor.waitForOutput("interface=org.freedesktop.ScreenSaver; member=Inhibit");
+    monitor.waitForOutput("A viewer is watching");
+    const auto lostNames = [&] { return monitor.output().find("NameLost") != monitor.output().rfind("NameLost"); };
+    EXPECT_FALSE(lostNames());
+    hold.release();
+    EXPECT_TRUE(Testing::eventually(lostNames));
 }
 
 TEST(X11DisplayAwake, TheScreenSaverWaitsUntilTheHoldIsReleased) {

@@ -1,5 +1,7 @@
 #include "Platform/Linux/Video/ChangeAnalyzer.h"
 
+#include "Platform/Linux/Video/Vectorized.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -26,8 +28,8 @@ bool differs(const std::uint8_t* left, const std::uint8_t* right, std::ptrdiff_t
 }
 
 /// Reads every other row, and never the last one.
-[[gnu::target_clones("avx2", "default")]] float meanSquareDifference(const std::uint8_t* left,
-                                                                     const std::uint8_t* right, std::ptrdiff_t stride) {
+[[gnu::always_inline]] inline float meanSquareDifference(const std::uint8_t* left, const std::uint8_t* right,
+                                                         std::ptrdiff_t stride) {
     constexpr int samples = side * side / 2;
     std::array<std::uint8_t, samples> leftSamples;
     std::array<std::uint8_t, samples> rightSamples;
@@ -136,8 +138,8 @@ int ChangeAnalyzer::findOrigin(const VideoImage& image, int x, int y) const {
 void ChangeAnalyzer::measure(const VideoImage& image, int x, int y, ImageChange::Block& block) const {
     const std::ptrdiff_t stride = image.stride();
     const std::uint8_t* pixels = image.luma(y) + x;
-    const float across = meanSquareDifference(pixels, pixels + 1, stride);
-    const float down = meanSquareDifference(pixels, pixels + stride, stride);
+    const float across = vectorized<meanSquareDifference>(pixels, pixels + 1, stride);
+    const float down = vectorized<meanSquareDifference>(pixels, pixels + stride, stride);
     // Prediction follows the smoother direction, so a plain edge costs little.
     block.detail = root(std::sqrt(across * down));
 
@@ -145,7 +147,7 @@ void ChangeAnalyzer::measure(const VideoImage& image, int x, int y, ImageChange:
     block.isScrolled = change_.scroll != 0 && top >= 0 && top + side <= image.height() &&
                        !differs(pixels, previous_.luma(top) + x, stride, side);
     if (!block.isScrolled) {
-        block.residual = root(meanSquareDifference(pixels, previous_.luma(y) + x, stride));
+        block.residual = root(vectorized<meanSquareDifference>(pixels, previous_.luma(y) + x, stride));
     }
 }
 

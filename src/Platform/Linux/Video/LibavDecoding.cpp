@@ -37,6 +37,32 @@ void check(int status) {
     }
 }
 
+/// Whether a decoder opens as 4:4:4 for the parameter sets of such a stream.
+bool probeChroma444() {
+    // The video, sequence and picture parameter sets of 320 × 240 in the Range Extensions profile.
+    constexpr std::string_view chroma444Probe =
+        "00000001"
+        "40010c03ffff040800000300be0800000300003f00000cc090"
+        "00000001"
+        "420103040800000300be0800000300003f000090014101e2c406772290c5cfc27a17d437aa1fd5411eaa827d55415eaaa82fd555419e"
+        "aaaa94d40434040fe10082"
+        "00000001"
+        "4401c072f05b24";
+    const Base::Bytes parameterSets = Base::fromHex(chroma444Probe).value();
+    const AVCodec* codec = codecFor(VideoStandard::hevc);
+    const Base::CHandle<AVCodecContext, freeContext> context(codec ? avcodec_alloc_context3(codec) : nullptr);
+    if (!context) {
+        return false;
+    }
+    context->extradata = static_cast<std::uint8_t*>(av_mallocz(parameterSets.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (!context->extradata) {
+        return false;
+    }
+    std::ranges::copy(parameterSets, context->extradata);
+    context->extradata_size = static_cast<int>(parameterSets.size());
+    return avcodec_open2(context.get(), codec, nullptr) == 0 && context->pix_fmt == AV_PIX_FMT_YUV444P;
+}
+
 class LibavDecoder final : public VideoDecoder {
 public:
     explicit LibavDecoder(const AVCodec& codec) : context_(avcodec_alloc_context3(&codec)) {
@@ -99,8 +125,8 @@ bool LibavDecoding::decodes(VideoStandard standard) const {
 }
 
 bool LibavDecoding::decodesChroma444() const {
-    // Its HEVC decoder has the range extensions built in.
-    return decodes(VideoStandard::hevc);
+    static const bool answer = probeChroma444();
+    return answer;
 }
 
 std::unique_ptr<VideoDecoder> LibavDecoding::makeDecoder(VideoStandard standard) {

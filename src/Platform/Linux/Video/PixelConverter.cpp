@@ -1,11 +1,11 @@
 #include "Platform/Linux/Video/PixelConverter.h"
 
+#include "Platform/Linux/Video/Vectorized.h"
+
 #include <algorithm>
 
 namespace Platform {
 namespace {
-
-// The loops below are written for the compiler's vectoriser; each is built twice, and the loader picks by processor.
 
 constexpr int red(std::uint32_t pixel) {
     return static_cast<int>(pixel >> 16 & 0xFF);
@@ -20,8 +20,8 @@ constexpr int blue(std::uint32_t pixel) {
 }
 
 /// BT.709 in limited range; the weights are in 1/32768.
-[[gnu::target_clones("avx2", "default")]] void convertLuma(const std::uint32_t* __restrict pixels,
-                                                           std::uint8_t* __restrict luma, int width) {
+[[gnu::always_inline]] inline void convertLuma(const std::uint32_t* __restrict pixels, std::uint8_t* __restrict luma,
+                                               int width) {
     constexpr int offset = (16 << 15) + (1 << 14);
     for (int x = 0; x < width; ++x) {
         const int sum = 5983 * red(pixels[x]) + 20127 * green(pixels[x]) + 2032 * blue(pixels[x]);
@@ -30,9 +30,9 @@ constexpr int blue(std::uint32_t pixel) {
 }
 
 /// One Cb and Cr for each square of four pixels. Each row of weights adds up to zero, so greys stay grey.
-[[gnu::target_clones("avx2", "default")]] void convertChroma(const std::uint32_t* __restrict upper,
-                                                             const std::uint32_t* __restrict lower,
-                                                             std::uint8_t* __restrict chroma, int width) {
+[[gnu::always_inline]] inline void convertChroma(const std::uint32_t* __restrict upper,
+                                                 const std::uint32_t* __restrict lower, std::uint8_t* __restrict chroma,
+                                                 int width) {
     constexpr int offset = (128 << 17) + (1 << 16);
     for (int x = 0; x < width; x += 2) {
         const std::uint32_t redAndBlue =
@@ -52,18 +52,18 @@ constexpr std::uint32_t blend(std::uint32_t first, std::uint32_t second, std::ui
     return (redAndBlue >> 8 & 0xFF00FF) | (greenOnly >> 8 & 0xFF00);
 }
 
-[[gnu::target_clones("avx2", "default")]] void blendRows(const std::uint32_t* __restrict upper,
-                                                         const std::uint32_t* __restrict lower, std::uint32_t weight,
-                                                         std::uint32_t* __restrict blended, int width) {
+[[gnu::always_inline]] inline void blendRows(const std::uint32_t* __restrict upper,
+                                             const std::uint32_t* __restrict lower, std::uint32_t weight,
+                                             std::uint32_t* __restrict blended, int width) {
     for (int x = 0; x < width; ++x) {
         blended[x] = blend(upper[x], lower[x], weight);
     }
 }
 
-[[gnu::target_clones("avx2", "default")]] void blendColumns(const std::uint32_t* __restrict pixels,
-                                                            const std::uint32_t* __restrict columns,
-                                                            const std::uint32_t* __restrict weights,
-                                                            std::uint32_t* __restrict blended, int width) {
+[[gnu::always_inline]] inline void blendColumns(const std::uint32_t* __restrict pixels,
+                                                const std::uint32_t* __restrict columns,
+                                                const std::uint32_t* __restrict weights,
+                                                std::uint32_t* __restrict blended, int width) {
     for (int x = 0; x < width; ++x) {
         blended[x] = blend(pixels[columns[x]], pixels[columns[x] + 1], weights[x]);
     }
@@ -106,9 +106,9 @@ void PixelConverter::convert(const std::uint32_t* source, int top, int bottom) {
         }
         const std::uint32_t* upper = sourceRow(source, y);
         const std::uint32_t* lower = sourceRow(source, y + 1);
-        convertLuma(upper, image_.luma(y), width);
-        convertLuma(lower, image_.luma(y + 1), width);
-        convertChroma(upper, lower, image_.chroma(y), width);
+        vectorized<convertLuma>(upper, image_.luma(y), width);
+        vectorized<convertLuma>(lower, image_.luma(y + 1), width);
+        vectorized<convertChroma>(upper, lower, image_.chroma(y), width);
     }
 }
 
@@ -121,8 +121,9 @@ const std::uint32_t* PixelConverter::sourceRow(const std::uint32_t* source, int 
     const auto row = static_cast<std::size_t>(y);
     const std::uint32_t* upper = source + rowTaps_.first[row] * stride;
     std::uint32_t* scaled = scaledRows_.data() + y % 2 * image_.width();
-    blendRows(upper, upper + stride, rowTaps_.weight[row], blendedRow_.data(), sourceWidth_);
-    blendColumns(blendedRow_.data(), columnTaps_.first.data(), columnTaps_.weight.data(), scaled, image_.width());
+    vectorized<blendRows>(upper, upper + stride, rowTaps_.weight[row], blendedRow_.data(), sourceWidth_);
+    vectorized<blendColumns>(blendedRow_.data(), columnTaps_.first.data(), columnTaps_.weight.data(), scaled,
+                             image_.width());
     return scaled;
 }
 

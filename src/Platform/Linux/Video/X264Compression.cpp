@@ -167,7 +167,7 @@ private:
 } // namespace
 
 std::unique_ptr<VideoCompressor> X264Compression::makeCompressor(const CompressionSettings& settings) {
-    if (settings.standard != VideoStandard::h264 || settings.fullRange) {
+    if (settings.standard != VideoStandard::h264) {
         throw CompressionError(-ENOTSUP);
     }
     if (settings.size.width <= 0 || settings.size.height <= 0) {
