@@ -1,0 +1,248 @@
+#include "Quon/EndpointTicket.h"
+#include "ViewerTest.h"
+#include "support/Await.h"
+
+namespace Cavuno {
+namespace {
+
+using Discovery = ViewerTest;
+
+TEST_F(Discovery, ListsWellFormedHostsInNaturalOrder) {
+    EXPECT_EQ(model().networkSearch().state, NetworkSearch::State::idle);
+
+    auto nameless = rig.makeHost("No ID").service();
+    nameless.txt["id"] = "7";
+    auto keyless = rig.makeHost("No node").service();
+    keyless.txt.erase("node");
+    rig.advertise({rig.makeHost("PC 10").service(), nameless, keyless, rig.makeHost("pc 9").service(false)});
+
+    EXPECT_EQ(model().networkSearch().names, (std::vector<std::string>{"pc 9", "PC 10"}));
+    EXPECT_FALSE(model().hosts().at(0).acceptsPairRequest);
+    EXPECT_TRUE(model().hosts().at(1).acceptsPairRequest);
+}
+
+TEST_F(Discovery, AFailedSearchSaysWhyAndCanBeStartedAfresh) {
+    rig.storePaired({host.record()});
+    EXPECT_TRUE(model().isSearching());
+
+    rig.discovery.setFailure({{Platform::DiscoveryFailure::Kind::unavailable, "no daemon"}});
+    executor.runUntilIdle();
+    EXPECT_EQ(model().browserError(), "no daemon");
+    EXPECT_EQ(model().networkSearch().state, NetworkSearch::State::denied);
+
+    model().startBrowsing();
+    EXPECT_FALSE(model().browserError());
+    EXPECT_EQ(rig.discovery.browserCount(), 1U);
+    rig.discovery.setFailure(std::nullopt);
+    executor.runUntilIdle();
+    EXPECT_EQ(model().networkSearch().state, NetworkSearch::State::searching);
+}
+
+using Dialing = ViewerTest;
+
+TEST_F(Dialing, AHostOnThisNetworkIsDialledThereEvenWithoutRemoteAccess) {
+    rig.storePaired({host.record()});
+    model().setRemoteAccess(false, host.id);
+    model().connect(paired().at(0));
+    executor.runUntilIdle();
+    EXPECT_EQ(failure(), "unreachable(\"The computer isn’t on this network and Remote Access is off.\") at reach");
+    EXPECT_TRUE(rig.node->dials.empty());
+    EXPECT_TRUE(model().unreachable().empty());
+    EXPECT_EQ(model().status(paired().at(0)), HostStatus::offline);
+
+    rig.advertise({host.service()});
+    session().retry();
+    executor.runUntilIdle();
+    EXPECT_EQ(model().status(paired().at(0)), HostStatus::connecting);
+    EXPECT_EQ(rig.node->dials.at(0).hints, std::vector<std::string>{"192.168.1.20:51820"});
+    EXPECT_FALSE(rig.node->dials.at(0).localOnly);
+    host.stream();
+    EXPECT_EQ(session().route(), SessionRoute::local);
+    EXPECT_EQ(model().status(paired().at(0)), HostStatus::home);
+}
+
+TEST_F(Dialing, AnAdvertisementUnderAnotherKeyIsNotTheHost) {
+    rig.storePaired({host.record()});
+    auto impostor = host.service();
+    impostor.txt["node"] = Testing::makeNodeID();
+    rig.advertise({impostor});
+    EXPECT_TRUE(model().unpairedHosts().empty());
+    EXPECT_EQ(model().status(host.record()), HostStatus::remote);
+
+    host.path = GlissarkNet::PathKind::relay;
+    stream();
+    EXPECT_TRUE(rig.node->dials.at(0).hints.empty());
+    EXPECT_EQ(model().status(host.record()), HostStatus::relay);
+}
+
+TEST_F(Dialing, ASilentAddressLookupDelaysTheDialByOneSecond) {
+    rig.advertise({host.service()});
+    rig.discovery.addresses.clear();
+    connect();
+    executor.advance(1s - 1ns);
+    EXPECT_TRUE(rig.node->dials.empty());
+    executor.advance(1ns);
+    EXPECT_TRUE(rig.node->dials.at(0).hints.empty());
+}
+
+TEST_F(Dialing, AHostThatFailsOrNeverAnswersIsOfflineUntilADialSucceeds) {
+    const std::function<void()> failures[] = {[&] { host.failDial(); }, [&] { executor.advance(10s); }};
+    for (const auto& fail : failures) {
+        connect();
+        fail();
+        EXPECT_EQ(model().status(host.record()), HostStatus::offline);
+        stream();
+        model().endSession();
+        EXPECT_EQ(model().status(host.record()), HostStatus::remote);
+    }
+    connect();
+    model().endSession();
+    executor.advance(1min);
+    EXPECT_EQ(model().status(host.record()), HostStatus::remote);
+}
+
+TEST_F(Dialing, CallersShareOneBindingAndAFailedOneIsTriedAgain) {
+    rig.bindFailure = std::make_exception_ptr(std::runtime_error("no key"));
+    Testing::Started other(executor, model().node());
+    model().pair(host.invite());
+    executor.runUntilIdle();
+    EXPECT_THROW(other.result(), std::runtime_error);
+    EXPECT_TRUE(model().pairingError->value().ends_with("Remote Access: no key"));
+    EXPECT_TRUE(*model().isAddingHost);
+
+    rig.bindFailure = std::make_exception_ptr(Base::Cancelled{});
+    connect();
+    EXPECT_TRUE(failure().starts_with("unreachable"));
+
+    rig.bindFailure = nullptr;
+    rig.bindCount = 0;
+    Testing::Started first(executor, model().node());
+    Testing::Started second(executor, model().node());
+    stream();
+    EXPECT_EQ(first.result(), second.result());
+    EXPECT_EQ(rig.bindCount, 1);
+}
+
+using Pairing = ViewerTest;
+
+TEST_F(Pairing, ALinkIsRedeemedOnceAndTheHostsOwnTicketIsKept) {
+    model().isAddingHost = true;
+    model().pair(host.invite());
+    host.answer();
+    EXPECT_EQ(host.received().at(1), Message(Messages::Pair{host.invite().token, rig.node->id}));
+
+    PairedHost expected = host.record();
+    expected.ticket = Quon::EndpointTicket({Quon::NodeId::fromText(host.nodeID), "https://relay.example"}).text();
+    host.greet();
+    host.send(Messages::Paired{expected.ticket});
+    host.sendPaired();
+    EXPECT_EQ(rig.storedPaired(), std::vector{expected});
+    EXPECT_FALSE(*model().isAddingHost);
+
+    host.admit();
+    host.drop();
+    executor.advance(500ms);
+    host.answer();
+    EXPECT_EQ(rig.node->dials.back().ticket, expected.ticket);
+    EXPECT_EQ(host.received().size(), 1U);
+}
+
+TEST_F(Pairing, ATicketForAnotherNodeIsNotStored) {
+    const std::pair<std::string, std::string> cases[] = {{rig.makeHost().ticket(), "untrusted(otherNode)"},
+                                                         {"garbage", "lost"}};
+    for (const auto& [ticket, expected] : cases) {
+        model().pair(host.invite());
+        host.answer();
+        host.greet();
+        host.send(Messages::Paired{ticket});
+        EXPECT_TRUE(failure().starts_with(expected)) << failure();
+        EXPECT_TRUE(paired().empty());
+    }
+}
+
+TEST_F(Pairing, WhatCannotWorkOpensTheSheetAndDialsNothing) {
+    rig.storePaired({host.record()});
+    const auto refusal = [&] {
+        executor.runUntilIdle();
+        EXPECT_TRUE(model().isAddingHost.set(false));
+        EXPECT_FALSE(model().session());
+        const std::string text = model().pairingError->value_or("");
+        model().pairingError.set(std::nullopt);
+        return text;
+    };
+    PairingInvite damaged = host.invite();
+    damaged.ticket.pop_back();
+    EXPECT_FALSE(PendingInvite::make(damaged));
+    model().pair(damaged);
+    EXPECT_EQ(refusal(), "The QR code isn’t valid.");
+
+    host.nodeID = Testing::makeNodeID();
+    EXPECT_EQ(PendingInvite::make(host.invite())->fingerprint, nodeFingerprint(host.nodeID));
+    model().pair(host.invite());
+    EXPECT_TRUE(refusal().starts_with("This computer is already paired with a different key."));
+    model().pairDiscovered(*DiscoveredHost::from(host.service()));
+    EXPECT_TRUE(refusal().starts_with("This computer is already paired with a different key."));
+
+    model().pairDiscovered(*DiscoveredHost::from(rig.makeHost("Den").service(false)));
+    EXPECT_EQ(refusal(), "");
+    EXPECT_EQ(*model().pairingTarget, "Den");
+}
+
+TEST_F(Pairing, NothingIsTrustedUntilTheUserConfirmsTheCode) {
+    const std::string hostCode = requestPairing();
+    EXPECT_TRUE(rig.node->dials.at(0).localOnly);
+    EXPECT_EQ(session().pairCode(), hostCode);
+
+    host.greet();
+    host.sendPaired();
+    host.admit();
+    executor.advance(30s);
+    EXPECT_TRUE(paired().empty());
+    EXPECT_EQ(host.receivedWithPings(), Sent{});
+
+    session().confirmPairCode();
+    EXPECT_FALSE(session().pairCode());
+    EXPECT_FALSE(session().pairRequester());
+    EXPECT_EQ(rig.storedPaired().at(0).pin(), host.record().pin());
+
+    // The half minute of comparing is not held against the host, but five seconds from now on are.
+    executor.advance(1s);
+    host.sendFrame();
+    executor.advance(5s);
+    EXPECT_TRUE(is<Streaming>());
+    executor.advance(1s);
+    EXPECT_TRUE(is<Reconnecting>());
+}
+
+TEST_F(Pairing, ACodeConfirmedFirstStaysOnScreenUntilTheHostAnswers) {
+    requestPairing();
+    std::optional<PairRequestClient::Step> shown;
+    const Base::Observer window(executor, [&] { shown = session().pairStep(); });
+    session().confirmPairCode();
+    session().confirmPairCode();
+    executor.runUntilIdle();
+    EXPECT_EQ(shown, PairRequestClient::Step::confirmed);
+
+    host.close();
+    EXPECT_EQ(failure(), "refused at approve");
+    EXPECT_FALSE(shown);
+    EXPECT_TRUE(session().pairRequester());
+}
+
+TEST_F(Pairing, AHeldMessageThatFailsTheSessionStopsThoseBehindIt) {
+    requestPairing();
+    host.version = 19;
+    host.greet();
+    host.sendPaired();
+    session().confirmPairCode();
+    EXPECT_EQ(failure(), "versionMismatch(19) at approve");
+    EXPECT_TRUE(paired().empty());
+
+    session().retry();
+    host.answer();
+    host.greet();
+    EXPECT_EQ(failure(), "lost(\"out of order while pairing\") at secure");
+}
+
+} // namespace
+} // namespace Cavuno

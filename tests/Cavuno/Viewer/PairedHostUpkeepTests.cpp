@@ -1,0 +1,158 @@
+#include "ViewerTest.h"
+
+#include <sys/xattr.h>
+
+namespace Cavuno {
+namespace {
+
+using PairedList = ViewerTest;
+
+const Platform::Keychain::ItemName listItem{"llc.hollbet.wimbra.client", "pairedHosts"};
+const Platform::KeychainError lockedError(Platform::KeychainError::Kind::locked, "The keyring is locked.");
+
+TEST_F(PairedList, KeepsWhatTheHostAndTheUserSayAcrossARestart) {
+    stream();
+    model().rename(host.id, " Studio\n");
+    EXPECT_FALSE(paired().at(0).alias);
+    model().rename(host.id, "  Upstairs ");
+    model().setRemoteAccess(false, host.id);
+    model().rename(Base::UUID::random(), "Nobody");
+    rig.quit();
+
+    PairedHost expected = host.record();
+    expected.remoteAccess = false;
+    expected.modelIdentifier = "PC";
+    expected.modelName = "Linux PC";
+    expected.osVersion = "12.0";
+    expected.os = HostOS::windows;
+    expected.displays = {{CachedDisplay::from(host.displays[0])}};
+    expected.lastConnected = executor.date();
+    expected.alias = "Upstairs";
+    EXPECT_EQ(paired(), std::vector{expected});
+}
+
+TEST_F(PairedList, TheUserIsToldOfAChangeThatWasNotSaved) {
+    const PairedHost other = rig.makeHost("Other").record();
+    rig.storePaired({other});
+    model().pair(host.invite());
+    rig.keychain.writeFailure = lockedError;
+    host.answer();
+    host.greet();
+    host.sendPaired();
+    EXPECT_TRUE(model().saveError->value().ends_with("The keyring is locked."));
+
+    model().saveError.set(std::nullopt);
+    host.admit();
+    EXPECT_FALSE(*model().saveError);
+    model().unpair(other.id);
+    EXPECT_TRUE(*model().saveError);
+    EXPECT_EQ(rig.storedPaired(), std::vector{other});
+
+    rig.keychain.writeFailure.reset();
+    model().rename(host.id, "Saved at last");
+    EXPECT_FALSE(*model().saveError);
+    EXPECT_EQ(rig.storedPaired().at(0).id, host.id);
+}
+
+TEST_F(PairedList, AListThatCouldNotBeReadIsNeverOverwritten) {
+    const std::function<void()> faults[] = {
+        [&] { rig.keychain.failure = lockedError; },
+        [&] { rig.keychain.items[listItem].push_back('}'); },
+    };
+    for (const auto& fault : faults) {
+        rig.quit();
+        rig.storePaired({rig.makeHost("Precious").record()});
+        fault();
+        const Base::Bytes stored = rig.keychain.items.at(listItem);
+        EXPECT_TRUE(paired().empty());
+        rig.keychain.failure.reset();
+
+        model().pair(host.invite());
+        host.answer();
+        host.greet();
+        host.sendPaired();
+        EXPECT_TRUE(*model().saveError);
+        EXPECT_EQ(rig.keychain.items.at(listItem), stored);
+    }
+}
+
+struct Wallpapers : ViewerTest {
+    Messages::Wallpaper wallpaper(std::uint32_t revision, int width) {
+        const Platform::Bitmap picture{{width, 8}, std::vector(static_cast<std::size_t>(width) * 8, 0xFF336699)};
+        return {1, revision, 0, *rig.imageCodec.encodeJPEG(picture, 0.5)};
+    }
+
+    /// Zero without a thumbnail.
+    int thumbnailWidth() {
+        const auto& thumbnails = *model().pairedHosts().thumbnails;
+        return thumbnails.contains(host.id) ? thumbnails.at(host.id).size.width : 0;
+    }
+
+    const Base::Path folder = rig.home.folders().caches / "llc.hollbet.wimbra.host" / "Wallpapers" / host.id.text();
+    const Base::Path file = folder / "1.jpg";
+};
+
+TEST_F(Wallpapers, AreCachedByRevisionAndRemovedOnUnpairing) {
+    stream();
+    host.send(wallpaper(7, 16));
+    EXPECT_EQ(thumbnailWidth(), 16);
+    EXPECT_EQ(Base::readFile(file), wallpaper(7, 16).data);
+    std::uint32_t revision = 0;
+    EXPECT_EQ(getxattr(file.c_str(), "user.llc.hollbet.wimbra.revision", &revision, 4), 4);
+    EXPECT_EQ(revision, 7U);
+
+    host.send(wallpaper(7, 24));
+    EXPECT_EQ(Base::readFile(file), wallpaper(7, 16).data);
+    host.send(wallpaper(8, 24));
+    EXPECT_EQ(thumbnailWidth(), 24);
+
+    rig.quit();
+    EXPECT_EQ(thumbnailWidth(), 24);
+
+    model().connect(paired().at(0));
+    host.stream();
+    model().unpair(host.id);
+    host.send(wallpaper(9, 16));
+    EXPECT_EQ(thumbnailWidth(), 0);
+    EXPECT_FALSE(exists(folder));
+    EXPECT_TRUE(rig.storedPaired().empty());
+}
+
+TEST_F(Wallpapers, GoWhenTheHostStopsSharingThem) {
+    stream();
+    host.send(wallpaper(1, 16));
+    host.info.sharesWallpaper = false;
+    host.admit();
+    EXPECT_EQ(thumbnailWidth(), 0);
+    EXPECT_FALSE(exists(folder));
+}
+
+TEST_F(Wallpapers, OnlyASmallJPEGForAListedDisplayIsTaken) {
+    stream();
+    const std::function<void(Messages::Wallpaper&)> spoilers[] = {
+        [](auto& message) { message.displayID = 2; },
+        [](auto& message) { message.format = 1; },
+        [](auto& message) { message.data[1] = 0; },
+        [](auto& message) { message.data.resize(40'961); },
+    };
+    for (const auto& spoil : spoilers) {
+        Messages::Wallpaper message = wallpaper(1, 16);
+        spoil(message);
+        host.send(message);
+        EXPECT_FALSE(exists(folder));
+    }
+    host.send(wallpaper(1, 4000));
+    EXPECT_TRUE(exists(file));
+    EXPECT_EQ(thumbnailWidth(), 0);
+}
+
+TEST_F(Wallpapers, AFailedWriteIsLoggedAndTheSessionGoesOn) {
+    stream();
+    Testing::writeText(folder, "a file where the folder belongs");
+    host.send(wallpaper(1, 16));
+    EXPECT_TRUE(log.contains("Saving a wallpaper failed: "));
+    EXPECT_TRUE(is<Streaming>());
+}
+
+} // namespace
+} // namespace Cavuno
