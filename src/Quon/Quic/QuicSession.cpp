@@ -41,8 +41,9 @@ ngtcp2_settings makeSettings(Time now) {
     settings.initial_ts = timestamp(now);
     settings.initial_rtt = 100 * NGTCP2_MILLISECONDS;
     settings.handshake_timeout = 15 * NGTCP2_SECONDS;
-    // Random loss does not slow BBR down: at 40 ms and 1% loss it carries three times what CUBIC does.
-    settings.cc_algo = NGTCP2_CC_ALGO_BBR;
+    // CUBIC collapses under random loss, and the first BBR freezes the picture for a quarter of a second in every ten,
+    // when it shrinks its window to four packets to measure the round trip.
+    settings.cc_algo = NGTCP2_CC_ALGO_BBR2;
     // This leaves path MTU discovery nothing to do. Never set `no_pmtud`: with it a peer can trip an assertion.
     settings.max_tx_udp_payload_size = packetSize;
     return settings;
