@@ -119,8 +119,8 @@ ViewerDevice::ViewerDevice(Base::EventLoop& loop, const Platform::NetworkInterfa
 }
 
 std::unique_ptr<ScriptedViewer> ViewerDevice::connect(std::string ticket, std::vector<std::string> hints) {
-    const auto ignoreLoss = [](std::int64_t) {};
-    auto channel = await(loop_, node_->connect(std::move(ticket), std::move(hints), false, ignoreLoss));
+    const auto countLoss = [total = lostFrames_](std::int64_t frames) { *total += frames; };
+    auto channel = await(loop_, node_->connect(std::move(ticket), std::move(hints), false, countLoss));
     return std::make_unique<ScriptedViewer>(loop_, std::move(channel), nodeID());
 }
 

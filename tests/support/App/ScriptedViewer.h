@@ -88,6 +88,8 @@ public:
     ViewerDevice(Base::EventLoop& loop, const Platform::NetworkInterfaces& interfaces);
 
     [[nodiscard]] std::string nodeID() const { return node_->nodeID(); }
+    /// Video frames that a host sent and that did not arrive whole, over all connections.
+    [[nodiscard]] std::int64_t lostFrames() const { return *lostFrames_; }
 
     /// `hints` are addresses such as "127.0.0.1:51820". Throws when the host does not take the connection.
     [[nodiscard]] std::unique_ptr<ScriptedViewer> connect(std::string ticket, std::vector<std::string> hints = {});
@@ -95,6 +97,7 @@ public:
 private:
     Base::EventLoop& loop_;
     std::shared_ptr<GlissarkNet::Node> node_;
+    std::shared_ptr<std::atomic<std::int64_t>> lostFrames_ = std::make_shared<std::atomic<std::int64_t>>();
 };
 
 /// A well-formed message of any type, which would have an effect if a host obeyed it.
