@@ -178,6 +178,17 @@ TEST_F(Endpoints, DatagramsOfEverySizeUpToTheMaximumCrossAndALargerOneSpoilsItsB
     }
 }
 
+// A packet's first byte is partly random, and so is whether ngtcp2 wants to make it look like a probe's.
+TEST_F(Endpoints, NoPacketOfAnyConnectionIsMistakenForAProbe) {
+    for (int connection = 0; connection < 12; ++connection) {
+        const Session session = openSession(loop, viewer, host);
+        const auto received = std::make_shared<std::atomic<int>>();
+        session.viewer.setDatagramHandler([received](Base::ByteView) { ++*received; });
+        await(loop, session.host.sendDatagrams(std::vector(100, Base::Bytes(1000))));
+        ASSERT_TRUE(eventually([&] { return *received == 100; }));
+    }
+}
+
 TEST_F(Endpoints, DatagramsThatNobodyReadsAreNotHoarded) {
     const Session session = openSession(loop, viewer, host);
     const std::uint64_t emptyBuffer = session.viewer.datagramSendBufferSpace();

@@ -62,6 +62,14 @@ ngtcp2_transport_params makeParameters() {
     return parameters;
 }
 
+/// Probes share the links with QUIC and are told from it by their small first byte. On every other connection ngtcp2
+/// would clear the bit that keeps its own first byte large, and it has no setting against that but the peer's consent.
+void keepFixedBitSet(ngtcp2_conn* connection) {
+    if (const ngtcp2_transport_params* peer = ngtcp2_conn_get_remote_transport_params(connection)) {
+        const_cast<ngtcp2_transport_params*>(peer)->grease_quic_bit = 0;
+    }
+}
+
 void checkQuic(int result) {
     if (result != 0) {
         throw Error(Error::Kind::system, std::string("ngtcp2 failed: ") + ngtcp2_strerror(result));
@@ -224,6 +232,7 @@ bool QuicSession::receive(Base::ByteView packet, Time now) {
     if (result != 0) {
         fail(result, now);
     }
+    keepFixedBitSet(connection_.get());
     return std::exchange(hasAdvanced_, false);
 }
 

@@ -75,9 +75,9 @@ TEST(WallpaperSettings, GnomesChoiceFollowsTheAppearanceAndLooksIntoSlideShows) 
     const auto pictureWith = [&](const std::string& scheme, const std::string& options) {
         const std::string url = "file://" + folder.path().string();
         writeText(folder / "glib-2.0/settings/keyfile",
-                  "[org/gnome/desktop/background]\npicture-uri='" + url + "/day%20light.png'\npicture-uri-dark='" + url +
-                      "/show.xml'\npicture-options='" + options + "'\n[org/gnome/desktop/interface]\ncolor-scheme='" +
-                      scheme + "'\n");
+                  "[org/gnome/desktop/background]\npicture-uri='" + url + "/day%20light.png'\npicture-uri-dark='" +
+                      url + "/show.xml'\npicture-options='" + options +
+                      "'\n[org/gnome/desktop/interface]\ncolor-scheme='" + scheme + "'\n");
         return WallpaperSettings{"ubuntu:GNOME", folder.path()}.picture();
     };
     EXPECT_EQ(pictureWith("default", "zoom"), folder / "day light.png");

@@ -129,7 +129,9 @@ std::string DesktopHost::layouts() const {
 }
 
 bool DesktopHost::isKeptAwake() {
-    const auto info = [this] { return x_.call(xcb_screensaver_query_info, xcb_screensaver_query_info_reply, x_.root()); };
+    const auto info = [this] {
+        return x_.call(xcb_screensaver_query_info, xcb_screensaver_query_info_reply, x_.root());
+    };
     const auto isSaving = [&] { return info()->state == XCB_SCREENSAVER_STATE_ON; };
     xcb_set_screen_saver(x_.get(), 1, 0, XCB_BLANKING_DEFAULT, XCB_EXPOSURES_DEFAULT);
     xcb_force_screen_saver(x_.get(), XCB_SCREEN_SAVER_RESET);

@@ -293,8 +293,8 @@ TEST(DesktopSession, TwoHundredConnectionsLeaveNothingBehind) {
     };
     EXPECT_NO_THROW(host.waitFor("the footprint to shrink", isBack));
     const Footprint after;
-    fmt::print("threads {} → {}, descriptors {} → {}, heap {} → {}\n", before.threads, after.threads, before.descriptors,
-               after.descriptors, before.heapBytes, after.heapBytes);
+    fmt::print("threads {} → {}, descriptors {} → {}, heap {} → {}\n", before.threads, after.threads,
+               before.descriptors, after.descriptors, before.heapBytes, after.heapBytes);
 }
 
 } // namespace
