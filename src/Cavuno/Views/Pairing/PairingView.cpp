@@ -34,9 +34,8 @@ QWidget* qrCard(const std::string& link) {
     if (!image) {
         return nullptr;
     }
-    // The code may grow into the card's padding to reach a whole number of pixels a module.
-    Stack* card = box({232, 232}, {.fill = Colors::white, .radius = 20, .border = Colors::black.opacity(0.1)},
-                      qrCodeView(std::move(*image), 212));
+    const Surface paper{.fill = Colors::white, .radius = 20, .border = Colors::black.opacity(0.1)};
+    Stack* card = column({.padding = 12, .surface = paper}, {qrCodeView(std::move(*image), 244)});
     accessibleTraits(card).role = QAccessible::Graphic;
     return combined(spokenAs(localized("Pairing QR code"), card));
 }

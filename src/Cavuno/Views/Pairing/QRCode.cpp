@@ -8,6 +8,8 @@
 
 #include <qrencode.h>
 
+#include <cmath>
+
 namespace Cavuno {
 namespace {
 
@@ -15,21 +17,18 @@ constexpr int margin = 1;
 
 class QRCodeView final : public QWidget {
 public:
-    QRCodeView(QImage image, int side) : image_(std::move(image)) { setFixedSize(side, side); }
+    QRCodeView(QImage image, int maxSide) : image_(std::move(image)) {
+        const double pointsAPixel = 1 / devicePixelRatioF();
+        side_ = std::max(std::floor(maxSide / pointsAPixel / image_.width()), 1.0) * image_.width() * pointsAPixel;
+        setFixedSize(QSize(1, 1) * std::ceil(side_));
+    }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        const double ratio = devicePixelRatioF();
-        const int room = static_cast<int>(width() * ratio);
-        const int side = std::max(room / image_.width(), 1) * image_.width();
-        const int inset = (room - side) / 2;
-        QPainter painter(this);
-        painter.scale(1 / ratio, 1 / ratio);
-        painter.drawImage(QRect(inset, inset, side, side), image_);
-    }
+    void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(QRectF(0, 0, side_, side_), image_); }
 
 private:
     QImage image_;
+    double side_;
 };
 
 } // namespace
@@ -53,8 +52,8 @@ std::optional<QImage> qrImage(std::string_view text) {
     return image;
 }
 
-QWidget* qrCodeView(QImage image, int side) {
-    return new QRCodeView(std::move(image), side);
+QWidget* qrCodeView(QImage image, int maxSide) {
+    return new QRCodeView(std::move(image), maxSide);
 }
 
 } // namespace Cavuno

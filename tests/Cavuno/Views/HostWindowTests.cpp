@@ -1,0 +1,179 @@
+#include "Cavuno/Views/Pairing/PairRequestView.h"
+#include "Cavuno/Views/Pairing/PairingView.h"
+#include "Cavuno/Views/Pairing/QRCode.h"
+#include "Cavuno/Views/Sharing/HostPanel.h"
+#include "Cavuno/Views/Sharing/HostSettingsView.h"
+#include "Cavuno/Views/Shell/MenuBarLabel.h"
+#include "support/Await.h"
+#include "support/Views/Inspection.h"
+#include "support/Views/ShellRig.h"
+#include "support/Views/ViewStage.h"
+
+#include <QAccessibleInterface>
+
+#include <gtest/gtest.h>
+
+namespace Cavuno {
+namespace {
+
+using Testing::findElement;
+using Counts = Platform::UserDefaults::Counts;
+
+struct HostWindows : testing::Test {
+    void perform(QWidget& window, std::string_view name) {
+        Testing::perform(window, name);
+        stage.settle();
+    }
+
+    void wait(Base::Duration duration) {
+        executor.advance(duration);
+        stage.settle();
+    }
+
+    std::optional<std::string> clipboardText() { return Testing::await(executor, rig.clipboard.text(4096)); }
+    bool hasDevices() { return !rig.model().approvedDevices->devices().empty(); }
+
+    Testing::ManualExecutor executor;
+    Testing::ViewStage stage{executor};
+    Testing::ShellRig rig{executor};
+};
+
+TEST_F(HostWindows, ACopiedLinkAndItsButtonLastOnlyAsLongAsTheOffer) {
+    PairingView window(rig.context());
+    stage.show(window);
+    EXPECT_TRUE(rig.captureExclusion.windows.contains(window.winId()));
+    perform(window, "Copy Link");
+    EXPECT_EQ(clipboardText(), rig.model().pairingInvite()->url());
+
+    wait(179s);
+    EXPECT_TRUE(findElement(window, "Expires in 1 second"));
+    wait(1s);
+    EXPECT_EQ(clipboardText(), std::nullopt);
+    EXPECT_FALSE(findElement(window, "Copy Link"));
+
+    stage.press(Qt::Key_Return); // "Generate Another Code".
+    perform(window, "Copy Link");
+    stage.press(Qt::Key_Escape);
+    EXPECT_EQ(clipboardText(), std::nullopt);
+    EXPECT_FALSE(rig.model().pairingInvite());
+    EXPECT_EQ(rig.defaults.get<Counts>("onboarding.counters"),
+              (Counts{{"onboarding_viewed.welcome_pair", 1}, {"pairing_started", 1}, {"onboarding_skipped.welcome_pair", 1}}));
+}
+
+TEST_F(HostWindows, WhatTheUserCopiedAfterTheLinkIsLeftAlone) {
+    PairingView window(rig.context());
+    stage.show(window);
+    perform(window, "Copy Link");
+    rig.clipboard.write("mine", Platform::Clipboard::Visibility::ordinary);
+    window.close();
+    EXPECT_EQ(clipboardText(), "mine");
+}
+
+TEST_F(HostWindows, OnlyTheFirstPairingGetsTheGuide) {
+    {
+        PairingView window(rig.context());
+        stage.show(window);
+        rig.pairByLink("Phone");
+        stage.settle();
+        EXPECT_TRUE(findElement(window, "Phone is connected"));
+        perform(window, "Done");
+    }
+    PairingView window(rig.context());
+    stage.show(window);
+    rig.pairByLink("Laptop");
+    stage.settle();
+    EXPECT_TRUE(findElement(window, "Laptop paired"));
+    perform(window, "Pair Another");
+    EXPECT_TRUE(findElement(window, "Expires in 3 minutes"));
+    EXPECT_EQ(rig.defaults.get<Counts>("onboarding.counters"),
+              (Counts{{"onboarding_viewed.welcome_pair", 1}, {"pairing_started", 1}, {"pairing_completed", 1}, {"onboarding_viewed.connected", 1}}));
+}
+
+TEST_F(HostWindows, NoHabitOrHasteAllowsAPairRequest) {
+    const std::vector<std::function<void(QWidget&)>> reflexes{
+        [&](QWidget&) { stage.press(Qt::Key_Return); },
+        [&](QWidget&) { stage.press(Qt::Key_Escape); },
+        [&](QWidget& window) { window.close(); },
+    };
+    for (const auto& reflex : reflexes) {
+        wait(1h); // Past the gate's limits.
+        rig.requestPairing();
+        PairRequestView window(rig.model());
+        stage.show(window);
+        EXPECT_TRUE(findElement(window, "Allow")->state().disabled);
+        wait(1s);
+        reflex(window);
+        stage.settle();
+        EXPECT_FALSE(*rig.model().pairPrompt);
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_FALSE(hasDevices());
+    }
+}
+
+TEST_F(HostWindows, ARequestOpensItsWindowAndTheFirstPairingItsOwn) {
+    const MenuBarLabel label(rig.context());
+    rig.requestPairing();
+    PairRequestView window(rig.model());
+    stage.show(window);
+    wait(1s);
+    perform(window, "Allow");
+    EXPECT_TRUE(hasDevices());
+    EXPECT_EQ(rig.openedWindows, (std::vector{Scene::pairRequest, Scene::pair}));
+}
+
+TEST_F(HostWindows, AMissingPermissionOpensItsWindowOnceAtLaunch) {
+    rig.setPermissions(true, false);
+    for (int label = 0; label < 2; ++label) {
+        const MenuBarLabel made(rig.context());
+        stage.settle();
+    }
+    EXPECT_EQ(rig.openedWindows, std::vector{Scene::permissions});
+}
+
+TEST_F(HostWindows, ForgettingAsksFirst) {
+    rig.share("Tablet");
+    HostPanel panel(rig.context(), std::nullopt);
+    stage.show(panel);
+    for (const auto answer : {"Cancel", "Forget"}) {
+        EXPECT_TRUE(hasDevices());
+        perform(panel, "More Options for Tablet");
+        perform(*stage.frontmost(), "Forget…");
+        perform(*stage.frontmost(), answer);
+    }
+    EXPECT_FALSE(hasDevices());
+    EXPECT_TRUE(findElement(panel, "Ready to connect"));
+}
+
+TEST_F(HostWindows, AFailedLoginItemSpringsBackAndSaysWhy) {
+    rig.loginItem.failures = 1;
+    HostSettingsView window(rig.context());
+    stage.show(window);
+    perform(window, "Open at Login");
+    EXPECT_TRUE(findElement(window, "Couldn’t change it: read-only folder"));
+    perform(window, "Open at Login");
+    EXPECT_EQ(rig.loginItem.status(), Platform::LoginItem::Status::enabled);
+    EXPECT_FALSE(findElement(window, "Couldn’t change it*"));
+}
+
+TEST_F(HostWindows, CrashReportsAreMailedOrElseRevealed) {
+    rig.diagnosticPayloads = {{Base::toBytes("{}"), executor.date()}};
+    rig.configuration.texts["SupportAddress"] = "help@example.org";
+    HostSettingsView window(rig.context());
+    stage.show(window);
+    perform(window, "Send by Email…");
+    const Platform::Shell::Mail mail = rig.otherPrograms.composed.at(0);
+    EXPECT_EQ(mail.recipient, "help@example.org");
+    EXPECT_EQ(mail.subject, "Cavuno crash reports (1.2.0 (34))");
+    EXPECT_TRUE(rig.otherPrograms.revealed.empty());
+
+    rig.otherPrograms.hasMailProgram = false;
+    perform(window, "Send by Email…");
+    EXPECT_EQ(rig.otherPrograms.revealed, mail.attachments);
+}
+
+TEST(QRCode, TooLongATextGivesNoImage) {
+    EXPECT_FALSE(qrImage(std::string(3000, 'x')));
+}
+
+} // namespace
+} // namespace Cavuno

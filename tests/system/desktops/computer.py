@@ -1,0 +1,193 @@
+import contextlib
+import dataclasses
+import json
+import os
+import pathlib
+import subprocess
+import sys
+import tempfile
+
+from .process import Process
+from .screen import Screen
+from .waiting import wait_for
+
+CHECKOUT = pathlib.Path(__file__).resolve().parents[3]
+PROGRAMS = pathlib.Path(os.environ.get("CAVUNO_PROGRAMS", CHECKOUT / "build/release/bin"))
+
+# No service folders, so nothing is started that the computer was not given.
+BUS_CONFIGURATION = """<busconfig>
+  <listen>unix:path={socket}</listen>
+  <policy context="default">
+    <allow user="*"/><allow own="*"/><allow send_destination="*"/><allow receive_sender="*"/>
+  </policy>
+</busconfig>"""
+
+TRAY_HEIGHT = 32
+
+
+def become_root():
+    """Making namespaces takes root. An ordinary user gets that inside a user namespace, by starting again in one."""
+    if os.geteuid() != 0:
+        os.execvp("unshare", ["unshare", "--user", "--map-root-user", sys.executable, *sys.argv])
+
+
+@dataclasses.dataclass
+class Services:
+    """What a computer's desktop offers."""
+
+    tray: bool = True
+    keyring: bool = True
+    avahi: bool = True
+    sound: bool = True
+    xtest: bool = True
+
+
+class Computer(contextlib.ExitStack):
+    """A pretend computer. Leaving its `with` block ends all that runs on it and removes its files."""
+
+    def __init__(self, name, size=(1280, 800), services=Services()):
+        super().__init__()
+        self.name = name
+        self.size = size
+        self.services = services
+        self.cavuno = None
+
+    def __enter__(self):
+        try:
+            self._make_machine()
+            self._start_desktop()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    # Running programs
+
+    def start(self, *command, **options):
+        return self._keep(Process([*self._entry, *command], self.environment, str(command[0]), **options))
+
+    def run(self, *command, check=True, **options):
+        """Runs a program to its end and gives its output."""
+        done = subprocess.run(
+            [*self._entry, *map(str, command)], env=self.environment, capture_output=True, text=True, timeout=60, **options
+        )
+        if check and done.returncode != 0:
+            raise RuntimeError(f"{command} failed on {self.name}: {done.stderr}")
+        return done.stdout.strip()
+
+    def launch(self, *arguments):
+        """Starts Cavuno, or a second copy of it."""
+        process = self.start(PROGRAMS / "cavuno", *arguments)
+        if not self.cavuno or not self.cavuno.is_running:
+            self.cavuno = process
+        return process
+
+    def configure(self, **keys):
+        """Writes the application configuration for the next launch."""
+        file = self.home / ".config/cavuno/application.json"
+        file.parent.mkdir(parents=True, exist_ok=True)
+        file.write_text(json.dumps(keys))
+
+    @property
+    def host_log(self):
+        file = self.home / ".local/state/Cavuno/host.log"
+        return file.read_text() if file.exists() else ""
+
+    def open_panel(self):
+        """Clicks Cavuno's icon, the only one in the tray."""
+        icon = wait_for(lambda: self.screen.xdotool("search", "--onlyvisible", "--name", "^cavuno$", check=False), "the tray icon")
+        self.screen.xdotool("mousemove", "--window", icon.split()[0], 8, 8, "click", 1)
+        self.screen.find("Open Cavuno")
+
+    # The network
+
+    def limit_rate(self, rate):
+        self.run("tc", "qdisc", "replace", "dev", "eth0", "root", "tbf", "rate", rate, "burst", "32kb", "latency", "50ms")
+
+    def lose_packets(self, percent):
+        """Drops that share of the packets in each direction, until it is called with 0."""
+        lose = f"numgen random mod 10000 <= {round(percent * 100) - 1} drop"
+        rules = f"""table inet loss {{
+            chain in {{ type filter hook prerouting priority -300; iifname eth0 {lose}; }}
+            chain out {{ type filter hook postrouting priority 300; oifname eth0 {lose}; }}
+        }}"""
+        self.run("nft", "table inet loss; delete table inet loss\n" + (rules if percent else ""))
+
+    # Services that a test may stop and start again
+
+    def start_avahi(self):
+        self.avahi = self.start("avahi-daemon", "--no-drop-root", "--no-chroot", "--no-rlimits", "--file", "/dev/null")
+        self.avahi.wait_for_output("Server startup complete")
+
+    def start_sound(self):
+        self.sound = self.start(
+            *"pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --realtime=no".split(),
+            "--log-level=info",
+            "--load=module-native-protocol-unix",
+            "--load=module-null-sink sink_name=speakers rate=48000 norewinds=1",
+        )
+        self.sound.wait_for_output("Daemon startup complete")
+
+    def _keep(self, process):
+        self.callback(process.close)
+        return process
+
+    def _make_machine(self):
+        self.home = pathlib.Path(self.enter_context(tempfile.TemporaryDirectory(prefix="cavuno-")))
+        runtime = self.home / "run"
+        runtime.mkdir(mode=0o700)
+        self.environment = {
+            "PATH": "/usr/local/bin:/usr/bin:/usr/sbin:/bin:/sbin",
+            "LANG": "C.UTF-8",
+            "HOME": str(self.home),
+            "XDG_RUNTIME_DIR": str(runtime),
+            "DBUS_SESSION_BUS_ADDRESS": f"unix:path={runtime}/session-bus",
+            "DBUS_SYSTEM_BUS_ADDRESS": f"unix:path={runtime}/system-bus",
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+            "CAVUNO_LOG": os.environ.get("CAVUNO_LOG", "info"),
+        }
+        boot = 'mount -t tmpfs tmpfs /run && hostname "$0" && ip link set lo up && echo booted && exec sleep infinity'
+        holder = Process(["unshare", "--net", "--mount", "--uts", "sh", "-c", boot, self.name], self.environment, "unshare")
+        self.pid = self._keep(holder).wait_for_output("booted").pid
+        self._entry = ["nsenter", f"--target={self.pid}", "--net", "--mount", "--uts", f"--wd={self.home}"]
+
+        for bus in ("session-bus", "system-bus"):
+            configuration = runtime / f"{bus}.conf"
+            configuration.write_text(BUS_CONFIGURATION.format(socket=runtime / bus))
+            self.start("dbus-daemon", "--config-file", configuration, "--nofork", "--print-address").wait_for_output("guid=")
+
+    def _start_desktop(self):
+        # The X server stays outside the computer's network, where it can see which display numbers are taken.
+        arguments = ["-screen", "0", "{}x{}x24".format(*self.size), "-displayfd", 1, "-noreset", "-nolisten", "tcp"]
+        arguments += ["-extension", "GLX"] + ([] if self.services.xtest else ["-extension", "XTEST"])
+        server = self._keep(Process(["Xvfb", *arguments], self.environment, "Xvfb", stdout=subprocess.PIPE))
+        self.display = self.environment["DISPLAY"] = f":{int(server.popen.stdout.readline())}"
+
+        self.run("xsetroot", "-solid", "#3b4a5a", "-cursor_name", "left_ptr")
+        self.start("openbox", "--sm-disable", "--startup", "echo managing").wait_for_output("managing")
+        self.start("/usr/libexec/at-spi-bus-launcher", "--launch-immediately")
+        self._wait_for_service("org.a11y.Bus")
+        self.screen = Screen(self)
+
+        if self.services.tray:
+            self.start("trayer", "--edge", "top", "--align", "right", "--height", TRAY_HEIGHT, "--width", 10)
+            self.screen.window("panel")
+        if self.services.keyring:
+            self.start("sh", "-c", "printf password | gnome-keyring-daemon --foreground --unlock --components=secrets")
+            self._wait_for_service("org.freedesktop.secrets")
+        if self.services.avahi:
+            self.start_avahi()
+        if self.services.sound:
+            self.start_sound()
+
+    def _wait_for_service(self, name):
+        self.run("gdbus", "wait", "--session", "--timeout", 30, name)
+
+
+def connect(first, second):
+    """Joins two computers by a cable, as a local network of their own."""
+    first.run("ip", "link", "add", "eth0", "type", "veth", "peer", "name", "eth0", "netns", second.pid)
+    for number, computer in enumerate((first, second), start=1):
+        computer.address = f"192.168.77.{number}"
+        computer.run("ip", "address", "add", f"{computer.address}/24", "dev", "eth0")
+        computer.run("ip", "link", "set", "eth0", "up")

@@ -1,0 +1,103 @@
+import dataclasses
+import fnmatch
+import json
+import pathlib
+import subprocess
+
+from .waiting import wait_for
+
+AGENT = pathlib.Path(__file__).with_name("accessibility_agent.py")
+
+
+@dataclasses.dataclass
+class Element:
+    window: str
+    role: str
+    name: str
+    is_enabled: bool
+    is_checked: bool
+    box: list
+
+    @property
+    def center(self):
+        x, y, width, height = self.box
+        return x + width // 2, y + height // 2
+
+
+class Screen:
+    """A computer's desktop as its user meets it: read through the accessibility tree, worked with pointer and keys.
+
+    Names and window titles are shell patterns.
+    """
+
+    def __init__(self, computer):
+        self._computer = computer
+        self._agent = computer.start("/usr/bin/python3", AGENT, stdin=subprocess.PIPE, stdout=subprocess.PIPE).popen
+
+    def elements(self):
+        def read():
+            self._agent.stdin.write(b"\n")
+            self._agent.stdin.flush()
+            found = json.loads(self._agent.stdout.readline())
+            return found is not None and [found]
+
+        return [Element(**fields) for fields in wait_for(read, "the accessibility tree")[0]]
+
+    def matching(self, name, role="*", window="*"):
+        patterns = (name, role, window)
+        return [e for e in self.elements() if all(map(fnmatch.fnmatchcase, (e.name, e.role, e.window), patterns))]
+
+    def find(self, name, role="*", window="*", timeout=30):
+        """Waits for an enabled element."""
+        enabled = lambda: next((e for e in self.matching(name, role, window) if e.is_enabled), None)
+        return wait_for(enabled, lambda: f"{name!r} on {self._computer.name}, which shows:\n{self}", timeout)
+
+    def wait_until_gone(self, name, role="*", window="*"):
+        wait_for(lambda: not self.matching(name, role, window), f"{name!r} to leave {self._computer.name}")
+
+    def click(self, name, role="*", window="*"):
+        title = self.find(name, role, window).window
+        if title:
+            self.activate(title)
+        self.click_at(*self.find(name, role, window).center)
+
+    def click_at(self, x, y, button=1):
+        self.xdotool("mousemove", x, y, "click", button)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", 25, text)
+
+    def press(self, keys):
+        self.xdotool("key", keys)
+
+    def window(self, title):
+        """The X identifier of the visible window with exactly that title."""
+
+        def search():
+            found = self.xdotool("search", "--onlyvisible", "--name", ".", check=False).split()
+            return next((w for w in found if self.xdotool("getwindowname", w, check=False) == title), None)
+
+        return wait_for(search, f"the window {title!r} on {self._computer.name}")
+
+    def activate(self, title):
+        window = self.window(title)
+        self.xdotool("windowactivate", window)
+        wait_for(lambda: self.xdotool("getactivewindow", check=False) == window, f"{title!r} to get the focus")
+
+    def close(self, title):
+        """As by the button in its title bar."""
+        self.xdotool("windowquit", self.window(title))
+
+    def place(self, title, x, y, width, height):
+        window = self.window(title)
+        self.xdotool("windowmove", window, x, y, "windowsize", window, width, height)
+        wait_for(lambda: f"{width}x{height}" in self.xdotool("getwindowgeometry", window), f"{title!r} to be resized")
+
+    def save(self, path):
+        self._computer.run("import", "-silent", "-window", "root", path)
+
+    def xdotool(self, *arguments, check=True):
+        return self._computer.run("xdotool", *arguments, check=check)
+
+    def __str__(self):
+        return "\n".join(f"  [{e.window}] {e.role}: {e.name!r}" for e in self.elements() if e.name)
