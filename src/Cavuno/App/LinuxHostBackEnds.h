@@ -62,11 +62,11 @@ public:
     Platform::XClipboard clipboard;
     Platform::X11ScreenCapture screenCapture;
     Platform::QtImageCodec images;
+    Platform::X11Displays displays;
 
 private:
     Base::EventLoop& loop_;
     Application application_;
-    Platform::X11Displays displays_;
     Platform::X11DisplayAwake displayAwake_;
     Platform::X264Compression compression_;
     Platform::XInputSink input_;

@@ -1,6 +1,7 @@
 #include "support/Views/ViewStage.h"
 
 #include "Cavuno/Views/Style/Theme.h"
+#include "Cavuno/Views/Style/Window.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -84,8 +85,18 @@ void ViewStage::type(const QString& text) {
 }
 
 QWidget* ViewStage::frontmost() {
-    QWidget* menu = QApplication::activePopupWidget();
-    return menu ? menu : QApplication::activeModalWidget();
+    for (QWidget* window : {QApplication::activePopupWidget(), QApplication::activeModalWidget()}) {
+        if (window) {
+            return window;
+        }
+    }
+    // An alert without a parent blocks nothing.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && dynamic_cast<Cavuno::Style::Sheet*>(window)) {
+            return window;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace Testing

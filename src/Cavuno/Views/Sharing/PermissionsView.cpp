@@ -71,7 +71,7 @@ QWidget* statusColumn(HostModel& model, HostPermission permission, std::optional
         Button* reopen = linkButton(
             localized("Already turned on? Reopen Cavuno to apply it."), [&model] { model.relaunch(); }, Fonts::callout,
             Align::trailing);
-        status->add(maximumWidth(
+        status->add(fixedWidth(
             scaled(160), toolTip(localized("macOS may need to reopen the app to apply Screen Recording."), reopen)));
     }
     return status;

@@ -1,0 +1,21 @@
+set(identifier llc.hollbet.wimbra.host)
+
+install(TARGETS cavuno)
+install(FILES resources/icons/AppIcon.svg RENAME ${identifier}.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+# The desktop entry names the program by its full path, which `cmake --install --prefix` settles only when it runs.
+install(CODE "
+  cmake_path(ABSOLUTE_PATH CMAKE_INSTALL_PREFIX OUTPUT_VARIABLE prefix)
+  cmake_path(APPEND prefix ${CMAKE_INSTALL_BINDIR} cavuno OUTPUT_VARIABLE program)
+  configure_file(\"${PROJECT_SOURCE_DIR}/packaging/cavuno.desktop.in\" \"${PROJECT_BINARY_DIR}/${identifier}.desktop\" @ONLY)
+")
+install(FILES ${PROJECT_BINARY_DIR}/${identifier}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+# Registers the link handlers. A package, which installs under DESTDIR, leaves that to its own triggers.
+install(CODE "
+  if(NOT DEFINED ENV{DESTDIR})
+    cmake_path(APPEND prefix ${CMAKE_INSTALL_DATADIR} applications OUTPUT_VARIABLE entries)
+    execute_process(COMMAND update-desktop-database \"\${entries}\")
+  endif()
+")
