@@ -112,8 +112,9 @@ int launch(std::string version, std::string build, const std::vector<std::string
         }
     }
     if (!canOpenDisplay()) {
-        fmt::print(stderr, "{}\n", Base::localized("Cavuno needs a desktop, but the X display cannot be opened. Start it "
-                                                   "from a graphical session, or set DISPLAY."));
+        fmt::print(stderr, "{}\n",
+                   Base::localized("Cavuno needs a desktop, but the X display cannot be opened. Start it "
+                                   "from a graphical session, or set DISPLAY."));
         return EXIT_FAILURE;
     }
     std::signal(SIGPIPE, SIG_IGN);

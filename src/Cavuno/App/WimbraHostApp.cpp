@@ -23,8 +23,11 @@ Platform::CrashRecorder recordCrashes(const Platform::Application& application, 
 
 WimbraHostApp::WimbraHostApp(Base::EventLoop& loop, const Platform::Application& application,
                              const Platform::Folders& folders)
-    : loop_(loop), application_(application), configuration_(Platform::loadApplicationConfiguration(folders)),
-      crashes_(recordCrashes(application, folders)), defaults_(folders),
+    : loop_(loop),
+      application_(application),
+      configuration_(Platform::loadApplicationConfiguration(folders)),
+      crashes_(recordCrashes(application, folders)),
+      defaults_(folders),
       backEnds_(loop,
                 {
                     .folders = folders,
@@ -36,7 +39,8 @@ WimbraHostApp::WimbraHostApp(Base::EventLoop& loop, const Platform::Application&
                     .diagnostics = crashes_,
                 },
                 {}),
-      loginItem_(folders, application.executable), model_(backEnds_.services(hostShell())),
+      loginItem_(folders, application.executable),
+      model_(backEnds_.services(hostShell())),
       viewer_(model_, clientEnvironment(folders)) {}
 
 void WimbraHostApp::activate(const std::vector<std::string>& links) {

@@ -56,8 +56,9 @@ TEST_F(HostWindows, ACopiedLinkAndItsButtonLastOnlyAsLongAsTheOffer) {
     stage.press(Qt::Key_Escape);
     EXPECT_EQ(clipboardText(), std::nullopt);
     EXPECT_FALSE(rig.model().pairingInvite());
-    EXPECT_EQ(rig.defaults.get<Counts>("onboarding.counters"),
-              (Counts{{"onboarding_viewed.welcome_pair", 1}, {"pairing_started", 1}, {"onboarding_skipped.welcome_pair", 1}}));
+    EXPECT_EQ(rig.defaults.get<Counts>("onboarding.counters"), (Counts{{"onboarding_viewed.welcome_pair", 1},
+                                                                       {"pairing_started", 1},
+                                                                       {"onboarding_skipped.welcome_pair", 1}}));
 }
 
 TEST_F(HostWindows, WhatTheUserCopiedAfterTheLinkIsLeftAlone) {
@@ -85,8 +86,10 @@ TEST_F(HostWindows, OnlyTheFirstPairingGetsTheGuide) {
     EXPECT_TRUE(findElement(window, "Laptop paired"));
     perform(window, "Pair Another");
     EXPECT_TRUE(findElement(window, "Expires in 3 minutes"));
-    EXPECT_EQ(rig.defaults.get<Counts>("onboarding.counters"),
-              (Counts{{"onboarding_viewed.welcome_pair", 1}, {"pairing_started", 1}, {"pairing_completed", 1}, {"onboarding_viewed.connected", 1}}));
+    EXPECT_EQ(rig.defaults.get<Counts>("onboarding.counters"), (Counts{{"onboarding_viewed.welcome_pair", 1},
+                                                                       {"pairing_started", 1},
+                                                                       {"pairing_completed", 1},
+                                                                       {"onboarding_viewed.connected", 1}}));
 }
 
 TEST_F(HostWindows, NoHabitOrHasteAllowsAPairRequest) {

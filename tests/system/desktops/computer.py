@@ -3,6 +3,7 @@ import dataclasses
 import json
 import os
 import pathlib
+import re
 import subprocess
 import sys
 import tempfile
@@ -95,8 +96,10 @@ class Computer(contextlib.ExitStack):
 
     def open_panel(self):
         """Clicks Cavuno's icon, the only one in the tray."""
-        icon = wait_for(lambda: self.screen.xdotool("search", "--onlyvisible", "--name", "^cavuno$", check=False), "the tray icon")
-        self.screen.xdotool("mousemove", "--window", icon.split()[0], 8, 8, "click", 1)
+        tray = self.screen.window("panel")
+        icon = wait_for(lambda: re.search(r'(0x\w+) "cavuno"', self.run("xwininfo", "-tree", "-id", tray)), "the tray icon")
+        wait_for(lambda: "IsViewable" in self.run("xwininfo", "-id", icon[1]), "the tray icon to show")
+        self.screen.xdotool("mousemove", "--window", icon[1], 8, 8, "click", 1)
         self.screen.find("Open Cavuno")
 
     # The network

@@ -50,16 +50,16 @@ QWidget* gestureCell(const std::string& gesture, const std::string& effect) {
 }
 
 QWidget* gestureGuide() {
-const auto pair = [](QWidget* left, QWidget* right) { return fillWidth(row({}, {left, right})); };
+    const auto pair = [](QWidget* left, QWidget* right) { return fillWidth(row({}, {left, right})); };
     return column(
         {}, {
                 heading(text(localized("Here’s how to use it:"), {.font = Fonts::headline})),
                 pair(gestureCell(localized("Tap"), localized("Click")),
-                         gestureCell(localized("Tap with two fingers"), localized("Right-click"))),
+                     gestureCell(localized("Tap with two fingers"), localized("Right-click"))),
                 pair(gestureCell(localized("Rest, then move"), localized("Drag")),
-                         gestureCell(localized("Slide two fingers"), localized("Scroll"))),
+                     gestureCell(localized("Slide two fingers"), localized("Scroll"))),
                 pair(gestureCell(localized("Three fingers up"), localized("Mission Control")),
-                         gestureCell(localized("Red button in the bar"), localized("Disconnect"))),
+                     gestureCell(localized("Red button in the bar"), localized("Disconnect"))),
                 secondaryText(
                     localized("The full guide is on your iPhone or iPad: tap “?” in the bar, or Settings › Gestures."),
                     Fonts::callout),

@@ -1,11 +1,11 @@
 #include "Cavuno/Views/Shell/MainWindow.h"
 
 #include "Base/Strings.h"
+#include "Cavuno/Views/Session/Viewer.h"
 #include "Cavuno/Views/Sharing/ShareView.h"
 #include "Cavuno/Views/Shell/MainTab.h"
 #include "Cavuno/Views/Style/Binding.h"
 #include "Cavuno/Views/Style/Controls.h"
-#include "Cavuno/Views/Session/Viewer.h"
 #include "WimbraKit/Pairing/PairingInvite.h"
 
 namespace Cavuno {
@@ -16,7 +16,8 @@ using Base::localized;
 MainWindow::MainWindow(const ShellContext& context, Viewer& viewer, SessionWindows& sessionWindows)
     : context_(context) {
     const auto buildPage = [this, &viewer, &sessionWindows](MainTab tab) {
-        QWidget* page = tab == MainTab::share ? shareView(context_) : new HostsView(viewer, sessionWindows, openedLink_);
+        QWidget* page =
+            tab == MainTab::share ? shareView(context_) : new HostsView(viewer, sessionWindows, openedLink_);
         return fillWidth(fillHeight(page));
     };
     page_ = fillWidth(fillHeight(following([this] { return context_.mainTab.get(); }, buildPage)));
@@ -47,10 +48,10 @@ QWidget* MainWindow::toolbar(Viewer& viewer) {
 
     // Two equally wide sides keep the picker in the middle, with or without the button.
     return fillWidth(row({.padding = {20, 14, 20, 0}}, {
-        ignoringNaturalWidth(row({}, {spacer()})),
-        uncompressed(picker),
-        ignoringNaturalWidth(row({}, {spacer(), add})),
-    }));
+                                                           ignoringNaturalWidth(row({}, {spacer()})),
+                                                           uncompressed(picker),
+                                                           ignoringNaturalWidth(row({}, {spacer(), add})),
+                                                       }));
 }
 
 } // namespace Cavuno

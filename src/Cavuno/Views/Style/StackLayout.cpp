@@ -1,5 +1,7 @@
 #include "Cavuno/Views/Style/StackLayout.h"
 
+#include <QWidget>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -35,7 +37,9 @@ int offset(Align align, int room) {
 }
 
 bool expands(const QLayoutItem& item, Qt::Orientation direction) {
-    return item.expandingDirections().testFlag(direction);
+    // To Qt, a widget that ignores its natural width merely may grow.
+    const bool hasNoWidth = item.widget() && item.widget()->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored;
+    return item.expandingDirections().testFlag(direction) || (direction == Qt::Horizontal && hasNoWidth);
 }
 
 } // namespace
