@@ -1,9 +1,14 @@
+import array
+import base64
+import cmath
 import contextlib
 import dataclasses
 import json
+import math
 import os
 import pathlib
 import re
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -83,6 +88,12 @@ class Computer(contextlib.ExitStack):
             self.cavuno = process
         return process
 
+    def restart(self):
+        """Quits Cavuno, which must go quietly, and starts it again."""
+        if (status := self.cavuno.stop()) != 0:
+            raise RuntimeError(f"Cavuno ended with {status} on {self.name}:\n{self.cavuno.output}")
+        self.launch()
+
     def configure(self, **keys):
         """Writes the application configuration for the next launch."""
         file = self.home / ".config/cavuno/application.json"
@@ -101,6 +112,25 @@ class Computer(contextlib.ExitStack):
         wait_for(lambda: "IsViewable" in self.run("xwininfo", "-id", icon[1]), "the tray icon to show")
         self.screen.xdotool("mousemove", "--window", icon[1], 8, 8, "click", 1)
         self.screen.find("Open Cavuno")
+
+    @property
+    def clipboard(self):
+        return self.run("xclip", "-selection", "clipboard", "-out", check=False)
+
+    # Sound
+
+    def play_tone(self, hertz):
+        source = ["-re", "-f", "lavfi", "-i", f"sine={hertz}:sample_rate=48000", "-af", "volume=4"]
+        return self.start("ffmpeg", "-loglevel", "error", *source, "-f", "pulse", "-buffer_duration", 200, "tone")
+
+    def hears(self, hertz):
+        """Whether the speakers play that tone, judged over a quarter of a second."""
+        count = 12000
+        record = "parec --device=speakers.monitor --format=s16le --rate=48000 --channels=1 --latency-msec=20"
+        samples = array.array("h", base64.b64decode(self.run("sh", "-c", f"{record} | head -c {2 * count} | base64")))
+        # Short blocks, because the player bends the pitch a little to follow the host's clock.
+        level = lambda block: 2 * abs(sum(s * cmath.rect(1, math.tau * hertz * i / 48000) for i, s in enumerate(block))) / len(block)
+        return len(samples) == count and statistics.median(level(samples[i : i + 1200]) for i in range(0, count, 1200)) > 8000
 
     # The network
 

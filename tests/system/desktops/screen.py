@@ -2,6 +2,7 @@ import dataclasses
 import fnmatch
 import json
 import pathlib
+import re
 import subprocess
 
 from .waiting import wait_for
@@ -95,6 +96,11 @@ class Screen:
 
     def save(self, path):
         self._computer.run("import", "-silent", "-window", "root", path)
+
+    def color_at(self, x, y):
+        """Red, green and blue."""
+        text = self._computer.run("import", "-silent", "-window", "root", "-crop", f"1x1+{x}+{y}", "-depth", 8, "txt:-")
+        return tuple(bytes.fromhex(re.search("#([0-9A-F]{6})", text)[1]))
 
     def xdotool(self, *arguments, check=True):
         return self._computer.run("xdotool", *arguments, check=check)

@@ -1,0 +1,119 @@
+"""Two computers, from fresh profiles, as their users would work them."""
+
+import urllib.parse
+
+from desktops import wait_for
+from desktops.steps import HOST_BACKGROUND
+from system_test import SystemTest, main
+
+BLACK = (0, 0, 0)
+
+
+def is_near(color, wanted):
+    return all(abs(one - other) <= 6 for one, other in zip(color, wanted))
+
+
+def wait_for_color(both, x, y, wanted):
+    """At a point of the host's screen, as the viewer shows it pixel for pixel."""
+    left, top = both.picture.box[:2]
+    seen = lambda: both.viewer.screen.color_at(left + x, top + y)
+    wait_for(lambda: is_near(seen(), wanted), lambda: f"the colour {wanted}, not {seen()}")
+
+
+def open_pairing_window(host):
+    host.open_panel()
+    host.screen.click("Pair a Device…")
+    host.screen.click("Copy Link")
+    return wait_for(lambda: host.clipboard, "the copied link")
+
+
+class Sessions(SystemTest):
+    def test_new_users_pair_work_and_come_back_after_a_restart(self):
+        both = self.two_computers()
+        host, viewer = both.host, both.viewer
+        both.pair_by_code()
+        both.show_picture_pixel_for_pixel()
+        wait_for_color(both, 900, 700, bytes.fromhex(HOST_BACKGROUND[1:]))
+
+        typed = both.open_terminal_on_host()
+        both.type_into_terminal(typed, "Hello, World! <42>")
+        self.assertTrue(host.screen.xdotool("getmouselocation").startswith("x:300 y:300 "))
+
+        # The host's own tray icon, clicked from the viewer.
+        both.click_on_host(host.size[0] - 12, 16)
+        host.screen.find("Sharing with laptop*")
+
+        host.play_tone(440)
+        wait_for(lambda: viewer.hears(440), "the tone at the viewer")
+        self.assertFalse(host.hears(440))
+
+        viewer.screen.close(host.name)
+        host.screen.find("Ready to connect")
+        wait_for(lambda: host.hears(440), "the tone back at the host")
+
+        host.restart()
+        viewer.restart()
+        both.show_computers()
+        both.connect()
+        both.type_into_terminal(typed, "Again")
+
+    def test_the_qr_code_is_the_link_and_a_second_process_delivers_it(self):
+        both = self.two_computers()
+        host, viewer = both.host, both.viewer
+        link = open_pairing_window(host)
+        host.screen.save(host.home / "screen.png")
+        self.assertEqual(host.run("zbarimg", "--quiet", "--nodbus", "--raw", "screen.png"), link)
+
+        viewer.open_panel()
+        second = viewer.launch(link)
+        viewer.screen.find("Pair with “studio”?")
+        viewer.screen.click("Pair", role="push button")
+        host.screen.find("laptop is connected")
+        both.wait_for_picture()
+        self.assertEqual(second.wait(), 0)
+
+        token = urllib.parse.parse_qs(urllib.parse.urlsplit(link).query)["token"][0]
+        logs = [host.host_log, host.cavuno.output, viewer.host_log, viewer.cavuno.output, second.output]
+        self.assertIn("Paired laptop", host.host_log)
+        self.assertNotIn(token, "".join(logs))
+
+    def test_a_viewer_sees_neither_the_pairing_window_nor_its_link(self):
+        both = self.two_computers()
+        host = both.host
+        both.pair_by_code()
+        both.show_picture_pixel_for_pixel()
+        wait_for(lambda: "Clipboard to client" in host.cavuno.output, "the clipboard to be shared")
+        open_pairing_window(host)
+
+        x, y, width, _ = host.screen.find("Pairing QR code").box
+        white_margin = (x + width // 2, y + 4)
+        self.assertEqual(host.screen.color_at(*white_margin), (255, 255, 255))
+        wait_for_color(both, *white_margin, BLACK)
+
+        # The host logs the length of all that it shares. Ordinary text, copied after the link, shows that it has looked.
+        host.start("sh", "-c", "sleep 1; printf ordinary | xclip -quiet -selection clipboard")
+        wait_for(lambda: "Clipboard to client: 8 bytes" in host.cavuno.output, "ordinary text to be shared")
+        self.assertNotRegex(host.cavuno.output, r"Clipboard to client: \d\d+ bytes")
+
+    def test_a_forgotten_device_stays_out(self):
+        both = self.two_computers()
+        host, viewer = both.host, both.viewer
+        both.pair_by_code()
+        host.open_panel()
+        host.screen.click("More Options for laptop")
+        host.screen.click("Forget…")
+        host.screen.click("Forget", role="push button")
+        viewer.screen.find("Try Again", timeout=90)
+
+        host.restart()
+        host.open_panel()
+        host.screen.find("None yet.")
+        viewer.screen.click("Try Again")
+        viewer.screen.find("Try Again", timeout=90)
+        wait_for(lambda: "unpaired" in host.host_log.lower() + host.cavuno.output.lower(), "the host to refuse")
+        host.screen.find("Ready to connect")
+        self.assertNotIn("Capture started", host.cavuno.output)
+
+
+if __name__ == "__main__":
+    main()
