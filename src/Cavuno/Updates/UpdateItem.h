@@ -21,6 +21,10 @@ struct UpdateItem {
     std::optional<std::string> releaseNotesURL = {};
     std::optional<std::string> fullReleaseNotesURL = {};
 
+    [[nodiscard]] std::optional<std::string> notesLink() const {
+        return fullReleaseNotesURL ? fullReleaseNotesURL : releaseNotesURL;
+    }
+
     bool operator==(const UpdateItem&) const = default;
 };
 

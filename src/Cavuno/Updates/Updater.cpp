@@ -108,7 +108,7 @@ bool Updater::evaluateUpdate(const UpdateItem& item, UpdateReminders::Context co
         return false;
     }
 
-    const std::optional<std::string> link = item.fullReleaseNotesURL ? item.fullReleaseNotesURL : item.releaseNotesURL;
+    const std::optional<std::string> link = item.notesLink();
     const UpdatePanelNotice::Update notice{
         .version = found.version,
         .currentVersion = currentVersion_,
