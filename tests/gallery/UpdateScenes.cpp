@@ -10,7 +10,7 @@ namespace {
 using namespace Cavuno;
 
 const std::string notes = "• Sharper text on still screens, and a picture that recovers sooner after the network has "
-                          "dropped out for a moment\n• Sound follows a change of speakers\n• Fixes & <polish>";
+                          "dropped out for a moment\n• Sound follows a change of speakers\n• Fixes & polish";
 
 void playPanels(Gallery::Studio& studio) {
     Testing::FakeFloatingWindows desktop;

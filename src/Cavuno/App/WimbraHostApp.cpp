@@ -74,6 +74,23 @@ ClientEnvironment WimbraHostApp::clientEnvironment(const Platform::Folders& fold
     };
 }
 
+UpdateServices WimbraHostApp::updateServices() {
+    const auto relaunch = [this] {
+        prepareRelaunch();
+        quit();
+    };
+    return {
+        .executor = loop_,
+        .background = installer_,
+        .application = application_,
+        .configuration = configuration_,
+        .defaults = defaults_,
+        .http = http_,
+        .shell = shell_,
+        .relaunch = relaunch,
+    };
+}
+
 ShellContext WimbraHostApp::shellContext() {
     return {
         .model = model_,
@@ -86,6 +103,7 @@ ShellContext WimbraHostApp::shellContext() {
         .loginItem = loginItem_,
         .shell = shell_,
         .openWindow = [this](Scene scene) { scenes_.open(scene); },
+        .checkForUpdates = updates_.checkForUpdates(),
         .quit = quit,
     };
 }

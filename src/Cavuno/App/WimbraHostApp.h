@@ -8,9 +8,11 @@
 #include "Cavuno/Views/Shell/MenuBarLabel.h"
 #include "Cavuno/Views/Shell/Scenes.h"
 #include "Cavuno/Views/Style/Theme.h"
+#include "Cavuno/Views/Updates/UpdateScenes.h"
 #include "GlissarkNet/SecretKeyStore.h"
 #include "Platform/Linux/Desktop/AutostartLoginItem.h"
 #include "Platform/Linux/Desktop/PortalAppearance.h"
+#include "Platform/Linux/Desktop/XFloatingWindows.h"
 #include "Platform/Linux/Desktop/XdgShell.h"
 #include "Platform/Linux/Files/CrashRecorder.h"
 #include "Platform/Linux/Files/FileUserDefaults.h"
@@ -18,6 +20,7 @@
 #include "Platform/Linux/Network/SystemNetworkInterfaces.h"
 #include "Platform/Linux/Secrets/SecretServiceKeychain.h"
 #include "Platform/Linux/Video/LibavDecoding.h"
+#include "Platform/Linux/Web/QtHTTPClient.h"
 
 namespace Cavuno {
 
@@ -35,6 +38,7 @@ public:
 private:
     [[nodiscard]] HostShell hostShell();
     [[nodiscard]] ClientEnvironment clientEnvironment(const Platform::Folders& folders);
+    [[nodiscard]] UpdateServices updateServices();
     [[nodiscard]] ShellContext shellContext();
     void prepareRelaunch();
 
@@ -55,6 +59,9 @@ private:
     Platform::AutostartLoginItem loginItem_;
     Platform::XdgShell shell_;
     Platform::PortalAppearance appearance_;
+    Platform::XFloatingWindows floatingWindows_;
+    Platform::QtHTTPClient http_;
+    Base::EventThread installer_{"installer"};
 
     /// Between the two, so that the tasks which the models cancel unwind while the platform is still there.
     Base::Hold unwinding_{[this] { loop_.drain(); }};
@@ -67,6 +74,7 @@ private:
 
     // The windows.
     Style::Theme theme_{loop_, appearance_};
+    UpdateScenes updates_{updateServices(), floatingWindows_};
     const ShellContext context_ = shellContext();
     Scenes scenes_{context_, viewer_};
     MenuBarLabel menuBarLabel_{context_};

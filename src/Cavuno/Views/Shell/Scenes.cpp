@@ -10,6 +10,22 @@
 #include <QShortcut>
 
 namespace Cavuno {
+namespace {
+
+/// The update panel knows the windows by these.
+const char* identifier(Scene scene) {
+    switch (scene) {
+    case Scene::main: return "main";
+    case Scene::pair: return "pair";
+    case Scene::pairRequest: return "pair-request";
+    case Scene::permissions: return "permissions";
+    case Scene::pressureTest: return "pressure-test";
+    case Scene::settings: break;
+    }
+    return "settings";
+}
+
+} // namespace
 
 Scenes::Scenes(const ShellContext& context, Viewer& viewer)
     : context_(context), viewer_(viewer), sessionWindows_(viewer) {}
@@ -27,6 +43,7 @@ void Scenes::open(Scene scene) {
     Style::Window* shown = window(scene);
     if (!shown) {
         shown = make(scene);
+        shown->setObjectName(identifier(scene));
         shown->setAttribute(Qt::WA_DeleteOnClose);
         addCommands(*shown);
         windows_[scene] = shown;

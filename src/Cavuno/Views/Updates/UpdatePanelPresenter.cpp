@@ -17,6 +17,8 @@ constexpr auto fadeTime = 200ms;
 // From the corner of the window or screen to that of the card.
 constexpr int insetFromRight = 16;
 constexpr int insetFromTop = 12;
+// Beyond any screen. Absurdly long notes must not ask for a window that the display system refuses.
+constexpr int maxHeight = 4096;
 
 QRect screenArea() {
     const QScreen* screen = QApplication::primaryScreen();
@@ -78,7 +80,7 @@ private:
 
     /// Keeps the top-right corner where it is.
     void takeSize(QSize size) {
-        size.setHeight(std::min(size.height(), screenArea().height()));
+        size.setHeight(std::min(size.height(), maxHeight));
         const QPoint origin(x() + width() - size.width(), y());
         setFixedSize(size);
         move(origin);

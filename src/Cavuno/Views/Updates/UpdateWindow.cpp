@@ -78,7 +78,7 @@ QWidget* UpdateWindow::makePage(const UpdateUI::Found& found) {
     const std::string warning = localized("This is an important update. Install it as soon as you can.");
     const std::string advice =
         found.canInstall
-            ? localized("You have {}. Installing restarts Cavuno, which ends any session.", currentVersion_)
+            ? localized("You have {}. Installing ends sessions and restarts Cavuno.", currentVersion_)
             : localized("You have {}. This copy belongs to the system: update it with your package manager.",
                         currentVersion_);
     return page(
