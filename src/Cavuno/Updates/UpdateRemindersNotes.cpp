@@ -15,8 +15,7 @@ constexpr std::pair<std::string_view, std::string_view> entities[] = {
     {"&nbsp;", " "}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&apos;", "'"}, {"&amp;", "&"},
 };
 
-constexpr std::string_view blockEnds[] = {"/p",  "/h1", "/h2", "/h3", "/h4", "/h5",
-                                          "/h6", "/li", "/ul", "/ol", "/div"};
+constexpr std::string_view blockEnds[] = {"/p", "/h1", "/h2", "/h3", "/h4", "/h5", "/h6", "/li", "/ul", "/ol", "/div"};
 
 bool hasPrefixIgnoringCase(std::string_view text, std::string_view lowercasePrefix) {
     return Base::lowercased(text.substr(0, lowercasePrefix.size())) == lowercasePrefix;

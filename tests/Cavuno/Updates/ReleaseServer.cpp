@@ -20,9 +20,9 @@ ReleaseServer::ReleaseServer()
 void ReleaseServer::publish(const std::string& version, const std::string& build,
                             const std::vector<std::string>& options) {
     writeText(releaseFile(version), "program " + version);
-    Command sign{{"/usr/bin/python3", CAVUNO_SCRIPTS "/sign-release", releaseFile(version), "--key", secrets_ / "key.pem",
-                  "--feed", feedFile(), "--version", version, "--build", build, "--url", url_ + version, "--notes",
-                  secrets_ / "notes.html"}};
+    Command sign{{"/usr/bin/python3", CAVUNO_SCRIPTS "/sign-release", releaseFile(version), "--key",
+                  secrets_ / "key.pem", "--feed", feedFile(), "--version", version, "--build", build, "--url",
+                  url_ + version, "--notes", secrets_ / "notes.html"}};
     sign.arguments.insert(sign.arguments.end(), options.begin(), options.end());
     configuration.texts.emplace("UpdatePublicKey", Base::trimmed(run(sign)));
 }

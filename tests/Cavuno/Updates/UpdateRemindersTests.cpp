@@ -14,9 +14,15 @@ const Base::Date now = Base::dateFromSecondsSince2001(8e8);
 
 TEST(UpdateReminders, ComparesVersionsByNumber) {
     const std::tuple<const char*, const char*, int> cases[] = {
-        {"v1.2.0", "1.2", 0},    {"1.2.10", "1.2.9", 1}, {"1.2a", "1.2.1", -1},
-        {"", "0", 0},            {"2.0-beta+7", "2", 0}, {"V1.5", "0.5", 0},
-        {"\t1..2 ", "1.0.2", 0}, {"-3.1", "3.1", 0},     {"1.99999999999999999999", "1.0", 0},
+        {"v1.2.0", "1.2", 0},
+        {"1.2.10", "1.2.9", 1},
+        {"1.2a", "1.2.1", -1},
+        {"", "0", 0},
+        {"2.0-beta+7", "2", 0},
+        {"V1.5", "0.5", 0},
+        {"\t1..2 ", "1.0.2", 0},
+        {"-3.1", "3.1", 0},
+        {"1.99999999999999999999", "1.0", 0},
     };
     for (const auto& [a, b, order] : cases) {
         EXPECT_EQ(compareVersions(a, b), order) << a << " " << b;
@@ -25,8 +31,11 @@ TEST(UpdateReminders, ComparesVersionsByNumber) {
 }
 
 TEST(UpdateReminders, TheFirstRuleThatAppliesDecides) {
-    Context context{
-        .now = now, .isFirstLaunch = true, .onboardingActive = true, .lastShownAt = now - 1h + 1s, .dismissedAt = now - 24h + 1s};
+    Context context{.now = now,
+                    .isFirstLaunch = true,
+                    .onboardingActive = true,
+                    .lastShownAt = now - 1h + 1s,
+                    .dismissedAt = now - 24h + 1s};
     context.prefs.skippedVersion = "v1.4.0";
     context.prefs.remindAfter = now + 1s;
     using enum HoldReason;

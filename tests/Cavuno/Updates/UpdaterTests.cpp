@@ -154,9 +154,7 @@ TEST_F(Updates, ThatCannotBeTrustedLeaveTheProgramAloneAndSayWhy) {
         server.changeKey();
         server.publish("2.0", "20");
     };
-    const auto nestDeeply = [&] {
-        editFeed("\"2.0\"", std::string(400'000, '[') + std::string(400'000, ']'));
-    };
+    const auto nestDeeply = [&] { editFeed("\"2.0\"", std::string(400'000, '[') + std::string(400'000, ']')); };
     const std::pair<std::function<void()>, std::string> attacks[] = {
         {[&] { writeText(file, "program 6.6"); }, damaged},
         {[&] { writeText(file, "program"); }, damaged},

@@ -114,11 +114,12 @@ QWidget* UpdateNoticeView::updateAvailablePanel(const UpdatePanelNotice::Update&
         }
     };
     const std::optional<std::string> summary = UpdateReminders::summaryLine(update.notes);
-    QWidget* content = column({}, {
-                                      update.critical ? criticalWarning() : nullptr,
-                                      summary ? notesBlock(*summary, std::string(Base::trimmed(*update.notes))) : nullptr,
-                                      versionLine(update),
-                                  });
+    QWidget* content =
+        column({}, {
+                       update.critical ? criticalWarning() : nullptr,
+                       summary ? notesBlock(*summary, std::string(Base::trimmed(*update.notes))) : nullptr,
+                       versionLine(update),
+                   });
     return new UpdatePanelCard({
         .badge = update.critical ? "exclamationmark" : "arrow.down",
         .badgeColor = Colors::apricot,
