@@ -1,4 +1,5 @@
 #include "Gallery.h"
+#include "support/CapturedLog.h"
 
 #include <fmt/core.h>
 
@@ -15,6 +16,7 @@ int main(int count, char** arguments) {
     std::filesystem::create_directories(folder);
     qputenv("QT_SCALE_FACTOR", QByteArray::number(scale));
 
+    const Testing::CapturedLog log;
     int faults = 0;
     for (const Gallery::Scene* scene : Gallery::Scene::all()) {
         if (scene->name.starts_with(wanted)) {

@@ -23,8 +23,8 @@ constexpr Font chipFont = Fonts::subheadline.medium();
 constexpr int wellSide = 50;
 
 constexpr ButtonLook wellLook{.surface = {.fill = Colors::wellFill, .radius = capsule, .followsContrast = true},
-                              .hoveredFill = Colors::primary.opacity(0.14),
-                              .pressedFill = Colors::primary.opacity(0.2),
+                              .hoveredFill = Colors::wash.opacity(0.2),
+                              .pressedFill = Colors::wash.opacity(0.28),
                               .weight = QFont::DemiBold};
 
 Color dotFill(HostStatus status) {
@@ -107,7 +107,9 @@ QWidget* statusDot(HostStatus status) {
     if (status == HostStatus::connecting) {
         return decorative(box({28, side}, surface, new CavunoLoader(Appearance::dark, 20)));
     }
-    Symbol* glyph = Style::symbol(WimbraKit::symbol(status), {.size = 12, .color = Colors::onAccent, .isBold = true});
+    // The other drawings are too dense to be made bolder at this size.
+    const SymbolOptions options{.size = 12, .color = Colors::onAccent, .isBold = status == HostStatus::home};
+    Symbol* glyph = Style::symbol(WimbraKit::symbol(status), options);
     return decorative(box({side, side}, surface, glyph));
 }
 

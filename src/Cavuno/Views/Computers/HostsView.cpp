@@ -8,6 +8,7 @@
 #include "Cavuno/Views/Style/Alert.h"
 #include "Cavuno/Views/Style/Button.h"
 #include "Cavuno/Views/Style/Controls.h"
+#include "Cavuno/Views/Style/Symbol.h"
 #include "Cavuno/Views/Style/Text.h"
 #include "WimbraKit/Presentation/HostSummary.h"
 #include "WimbraKit/Presentation/NameInSentence.h"
@@ -32,6 +33,12 @@ QWidget* saveErrorLine(const std::optional<std::string>& error) {
     }
     return padded({gridMargin, 0, gridMargin, 12},
                   Style::label("exclamationmark.triangle.fill", *error, {.color = Colors::danger, .lines = 4}));
+}
+
+QWidget* emptyList() {
+    Symbol* glyph = Style::symbol("desktopcomputer", {.size = 36, .color = Colors::tertiary});
+    return fillWidth(column({.spacing = 10, .padding = 32, .align = Align::center, .surface = tile(20)},
+                            {glyph, secondaryText(localized("None yet."))}));
 }
 
 /// `tiles` in equal columns.
@@ -139,8 +146,7 @@ QWidget* HostsView::makeList(const Arrangement& arrangement) {
                                       .onPair = [this](const DiscoveredHost& host) { model_.pairDiscovered(host); }});
 
     if (arrangement.form == HostLayout::grid) {
-        QWidget* paired = items.empty() ? secondaryText(localized("None yet."))
-                                        : grid(items, static_cast<std::size_t>(arrangement.columns));
+        QWidget* paired = items.empty() ? emptyList() : grid(items, static_cast<std::size_t>(arrangement.columns));
         return column({.spacing = 32, .padding = {gridMargin, 0, gridMargin, 32}}, {paired, nearby});
     }
     Stack* list = column({.spacing = 16, .padding = {16, 8}});

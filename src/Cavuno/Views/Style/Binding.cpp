@@ -69,11 +69,11 @@ void replaceContent(Stack& holder, QWidget* content) {
     const QString key = holder.isAncestorOf(focused) ? focused->objectName() : QString();
     holder.clear();
     holder.add(content);
-    if (!content || key.isEmpty()) {
+    if (key.isEmpty()) {
         return;
     }
-    for (QWidget* control : content->findChildren<QWidget*>() << content) {
-        if (control->objectName() == key && control->isVisible()) {
+    for (QWidget* control : holder.findChildren<QWidget*>(key)) {
+        if (control->isVisible()) {
             control->setFocus();
         }
     }

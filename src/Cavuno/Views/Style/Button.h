@@ -34,12 +34,12 @@ inline constexpr ButtonLook CavunoPrimaryButtonStyle{.surface = {.fill = Colors:
 
 inline constexpr ButtonLook borderedLook{
     .surface = {.fill = Colors::quaternary, .radius = capsule, .followsContrast = true},
-    .hoveredFill = Colors::primary.opacity(0.12),
-    .pressedFill = Colors::primary.opacity(0.18)};
+    .hoveredFill = Colors::wash.opacity(0.18),
+    .pressedFill = Colors::wash.opacity(0.26)};
 
 /// No bezel until the pointer is over it.
 inline constexpr ButtonLook plainLook{
-    .surface = {.radius = 7}, .hoveredFill = Colors::quaternary, .pressedFill = Colors::primary.opacity(0.14)};
+    .surface = {.radius = 7}, .hoveredFill = Colors::quaternary, .pressedFill = Colors::wash.opacity(0.2)};
 
 struct ButtonOptions {
     ControlSize size = ControlSize::regular;

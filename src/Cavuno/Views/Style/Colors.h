@@ -27,7 +27,9 @@ inline constexpr Color orange = Color::adaptive(Color{0xC76A00}, Color{0xFFA53D}
 inline constexpr Color primary = Color::adaptive(textPrimaryLight, textPrimaryDark);
 inline constexpr Color secondary = Color::adaptive(textSecondaryLight, textSecondaryDark);
 inline constexpr Color tertiary = secondary.opacity(0.7);
-inline constexpr Color quaternary = primary.opacity(0.08); ///< a fill, not a text colour
+/// What translucent fills are made of. It is warm on light surfaces, where ink would turn the cream grey.
+inline constexpr Color wash = Color::adaptive(Color{0x7A5226}, cream.opacity(0.7));
+inline constexpr Color quaternary = wash.opacity(0.12); ///< a fill, not a text colour
 inline constexpr Color separator = Color::adaptive(creamBorder, inkBorder);
 
 inline constexpr Color adaptiveSuccess = Color::adaptive(successDeep, sage);

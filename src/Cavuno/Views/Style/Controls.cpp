@@ -100,7 +100,7 @@ QWidget* toggleSwitch(std::string_view title, std::function<bool()> read, std::f
 QWidget* segmentedControl(std::string_view title, const std::vector<std::string>& choices, std::function<int()> read,
                           std::function<void(int)> write) {
     Stack* control =
-        row({.spacing = 2, .padding = 3, .surface = {.fill = Colors::primary.opacity(0.06), .radius = capsule}});
+        row({.spacing = 2, .padding = 3, .surface = {.fill = Colors::wash.opacity(0.1), .radius = capsule}});
     QList<Segment*> segments;
     for (const std::string& choice : choices) {
         segments.append(new Segment(choice));

@@ -148,7 +148,7 @@ QSize StackLayout::enclose(const std::vector<Cell>& cells) const {
 QSize StackLayout::enclose(QSize (QLayoutItem::*size)() const) const {
     std::vector<Cell> cells = visibleCells();
     for (Cell& cell : cells) {
-        const QSize measured = (cell.item->*size)();
+        const QSize measured = (cell.item->*size)().expandedTo(cell.item->minimumSize());
         cell.width = measured.width();
         cell.height = measured.height();
     }

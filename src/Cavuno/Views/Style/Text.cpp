@@ -12,6 +12,8 @@ namespace Cavuno::Style {
 namespace {
 
 constexpr double unlimitedWidth = 1e6;
+// In UTF-16 units; more than any window shows. It spares shaping all of a name that a peer made huge.
+constexpr qsizetype longestLine = 600;
 constexpr double lineSpacing = 1.3;
 // Narrower than this, text would wrap letter by letter.
 constexpr int narrowestWidth = 24;
@@ -133,7 +135,8 @@ void Text::changeEvent(QEvent* event) {
 }
 
 QStringList Text::lines(double width) const {
-    const QString content = text().replace(u'\n', QChar::LineSeparator).replace(u'\t', u' ');
+    const qsizetype shown = options_.lines > 0 ? options_.lines * longestLine : text().size();
+    const QString content = text().left(shown).replace(u'\n', QChar::LineSeparator).replace(u'\t', u' ');
     QTextOption wrapping;
     wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     QTextLayout layout(content, font());
