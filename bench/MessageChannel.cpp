@@ -1,6 +1,7 @@
 // Video between two real nodes over loopback, from the host's encoded frame to the message on the viewer's main thread.
 // It runs in real time: the figures are in the counters, not in the time column.
 
+#include "Base/Allocator.h"
 #include "Base/Crypto.h"
 #include "Base/Files.h"
 #include "GlissarkNet/GlissarkNode.h"
@@ -82,6 +83,7 @@ Base::Task<> receiveFrames(GlissarkNet::MessageChannel& channel, std::vector<dou
 }
 
 void video(benchmark::State& state, Stream stream) {
+    Base::keepFreedMemory(); // As the application does.
     Base::EventLoop loop;
     Computer host;
     Computer viewer;

@@ -1,5 +1,6 @@
 #include "Cavuno/App/Launch.h"
 
+#include "Base/Allocator.h"
 #include "Base/Strings.h"
 #include "Cavuno/App/Relocation.h"
 #include "Cavuno/App/SingleInstance.h"
@@ -118,6 +119,7 @@ int launch(std::string version, std::string build, const std::vector<std::string
         return EXIT_FAILURE;
     }
     std::signal(SIGPIPE, SIG_IGN);
+    Base::keepFreedMemory();
 
     // Read now: once an update has replaced the file, the link names a deleted one.
     const Platform::Application application{std::move(version), std::move(build),

@@ -78,7 +78,8 @@ TEST(LocalNetwork, AViewerFindsResolvesAndDialsAHostKnowingNothingBefore) {
     const Platform::DiscoveredService service = found.front();
 
     const std::string hint = await(loop, LANHint::resolve(discovery, service.endpoint, 20s)).value();
-    const auto channel = await(loop, viewer->connect(GlissarkNode::ticketForNodeID(service.txt.at("node")), {hint}, true, {}));
+    const auto channel =
+        await(loop, viewer->connect(GlissarkNode::ticketForNodeID(service.txt.at("node")), {hint}, true, {}));
     await(loop, channel->send(WimbraKit::Messages::Ping{}));
     EXPECT_EQ(channel->scope(), WimbraKit::NetworkScope::lan);
     EXPECT_EQ(await(loop, arrivals.next()).value()->remoteNodeID(), viewer->nodeID());

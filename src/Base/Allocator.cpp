@@ -1,0 +1,14 @@
+#include "Base/Allocator.h"
+
+#include <malloc.h>
+
+namespace Base {
+
+void keepFreedMemory() {
+    // The values at which glibc's own adjustment of the two would end.
+    constexpr int largestHeapAllocation = 32 << 20;
+    ::mallopt(M_MMAP_THRESHOLD, largestHeapAllocation);
+    ::mallopt(M_TRIM_THRESHOLD, 2 * largestHeapAllocation);
+}
+
+} // namespace Base
