@@ -20,7 +20,7 @@ constexpr StringEntry entries[] = {
     {"“{}” didn’t accept this Mac. Forget it in the Connect tab, then pair again with a new link.",
      "“{}” didn’t accept this computer. Unpair it in the Connect tab, then pair again with a new link."},
     {"Cavuno can’t search your network. Turn it on in System Settings › Privacy & Security › Local Network.",
-     "Cavuno isn’t allowed to search your network."},
+     "Cavuno can’t search your network, because the Avahi service isn’t running or refused."},
     {"{} permissions needed", "", "{} permission needed"},
     {"Accessibility", "Input Control"},
     {"Another device ({}) took control of this Mac", "Another device ({}) took control of this computer"},

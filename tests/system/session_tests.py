@@ -101,7 +101,7 @@ class Sessions(SystemTest):
         both.pair_by_code()
         host.open_panel()
         host.screen.click("More Options for laptop")
-        host.screen.click("Forget…")
+        host.screen.choose_last_menu_item()
         host.screen.click("Forget", role="push button")
         viewer.screen.find("Try Again", timeout=90)
 

@@ -1,6 +1,7 @@
 #include "Cavuno/Host/DisplaySharing.h"
 
 #include "Base/Strings.h"
+#include "Platform/SoundCapture.h"
 #include "Cavuno/Host/AttachedDisplays.h"
 #include "Cavuno/Media/DisplayStreamer.h"
 #include "Platform/ScreenCapture.h"
@@ -86,7 +87,7 @@ void DisplaySharing::captureStarted(Session& session, std::uint32_t id) {
     session.displayID = id;
     host_.state.canRecordScreen = true;
     host_.state.lastError = std::nullopt;
-    reportMissingAudioEncoder(*session.streamer(), session.audioRoute);
+    reportMissingSound(*session.streamer(), session.audioRoute);
     session.captureProblem.reset();
     briefing_.sendPermissionNotices(session);
     if (host_.sessions.isControlling(session)) {
@@ -149,14 +150,19 @@ void DisplaySharing::offerAnotherChoice(Session& session, std::string problem, s
 Base::Task<> DisplaySharing::applyAudioCapture(Session& session, AudioRoute route) {
     if (session.streamer()) {
         co_await session.streamer()->setCapturesAudio(streamsToClient(route));
-        reportMissingAudioEncoder(*session.streamer(), route);
+        reportMissingSound(*session.streamer(), route);
     }
     updateOutputMute(session);
 }
 
-void DisplaySharing::reportMissingAudioEncoder(const DisplayStreamer& streamer, AudioRoute route) {
-    if (streamsToClient(route) && !streamer.audioEncoder()) {
+void DisplaySharing::reportMissingSound(const DisplayStreamer& streamer, AudioRoute route) {
+    if (!streamsToClient(route)) {
+        return;
+    }
+    if (!streamer.audioEncoder()) {
         host_.state.lastError = Base::localized("This Mac can’t encode Opus audio");
+    } else if (!host_.services.soundCapture.isAvailable()) {
+        host_.state.lastError = Base::localized("No sound is shared: Cavuno can’t record from PulseAudio or PipeWire.");
     }
 }
 
@@ -166,7 +172,7 @@ void DisplaySharing::updateOutputMute(const Session& session) {
         return;
     }
     const auto& streamer = session.streamer();
-    const bool isStreamingSound = streamer && streamer->isCapturing() && streamer->capturesAudio();
+    const bool isStreamingSound = streamer && streamer->isCapturing() && streamer->capturesAudio() && host_.services.soundCapture.isAvailable();
     if (session.isActive() && mutesMac(session.audioRoute) && isStreamingSound) {
         host_.control.muteOutput(session.connection);
     } else {

@@ -33,7 +33,7 @@ private:
 
     void offerAnotherChoice(Session& session, std::string problem, std::optional<std::uint32_t> excluding,
                             bool offersFailedBack);
-    void reportMissingAudioEncoder(const DisplayStreamer& streamer, WimbraKit::AudioRoute route);
+    void reportMissingSound(const DisplayStreamer& streamer, WimbraKit::AudioRoute route);
     void updateOutputMute(const Session& session);
 
     HostContext host_;

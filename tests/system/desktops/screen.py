@@ -1,5 +1,6 @@
 import dataclasses
 import fnmatch
+import glob
 import json
 import pathlib
 import re
@@ -57,13 +58,18 @@ class Screen:
         wait_for(lambda: not self.matching(name, role, window), f"{name!r} to leave {self._computer.name}")
 
     def click(self, name, role="*", window="*"):
-        title = self.find(name, role, window).window
-        if title:
-            self.activate(title)
+        frames = self.matching(glob.escape(self.find(name, role, window).window), role="frame")
+        if frames:  # Otherwise it is in a dialog, which is in front already.
+            self.activate(frames[0].name)
         self.click_at(*self.find(name, role, window).center)
 
     def click_at(self, x, y, button=1):
         self.xdotool("mousemove", x, y, "click", button)
+
+    def choose_last_menu_item(self):
+        """Qt leaves pop-up menus out of the accessibility tree until they have the focus, so this goes by keyboard."""
+        self.press("Up")
+        self.press("Return")
 
     def type(self, text):
         self.xdotool("type", "--delay", 25, text)
@@ -72,10 +78,11 @@ class Screen:
         self.xdotool("key", keys)
 
     def window(self, title):
-        """The X identifier of the visible window with exactly that title."""
+        """The X identifier of the topmost window with exactly that title."""
 
         def search():
-            found = self.xdotool("search", "--onlyvisible", "--name", ".", check=False).split()
+            listed = self._computer.run("xprop", "-root", "_NET_CLIENT_LIST_STACKING")
+            found = [str(int(window, 16)) for window in reversed(re.findall(r"0x\w+", listed))]
             return next((w for w in found if self.xdotool("getwindowname", w, check=False) == title), None)
 
         return wait_for(search, f"the window {title!r} on {self._computer.name}")
@@ -86,8 +93,9 @@ class Screen:
         wait_for(lambda: self.xdotool("getactivewindow", check=False) == window, f"{title!r} to get the focus")
 
     def close(self, title):
-        """As by the button in its title bar."""
-        self.xdotool("windowquit", self.window(title))
+        """Through the window manager."""
+        self.activate(title)
+        self.press("alt+F4")
 
     def place(self, title, x, y, width, height):
         window = self.window(title)

@@ -44,7 +44,10 @@ class TwoComputers(contextlib.ExitStack):
 
     def connect(self):
         """Connects to the paired host, with the one click that this takes in the list of computers."""
-        self.viewer.screen.click(f"{self.host.name}, local*", role="push button")
+        # A computer's tile is one element, with Connect along its bottom edge.
+        self.viewer.screen.activate("Cavuno")
+        left, top, width, height = self.viewer.screen.find(f"{self.host.name}, local*", role="push button").box
+        self.viewer.screen.click_at(left + width // 3, top + height - 36)
         self.wait_for_picture()
 
     def wait_for_picture(self):

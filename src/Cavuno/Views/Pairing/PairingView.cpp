@@ -157,10 +157,17 @@ QWidget* PairingView::codeStep() {
 }
 
 QWidget* PairingView::codeBody() {
-    const auto read = [this] { return std::tuple(expiry().has_value(), link(), model_.node.get() != nullptr); };
+    const auto read = [this] {
+        // Without a node no code will ever come, and the model's error says why.
+        const std::optional<std::string> failure = *model_.node ? std::nullopt : *model_.lastError;
+        return std::tuple(expiry().has_value(), *model_.node ? link() : std::nullopt, failure);
+    };
     const auto build = [this](const auto& state) {
-        const auto& [isLive, link, hasNode] = state;
-        if (link && hasNode) {
+        const auto& [isLive, link, failure] = state;
+        if (failure) {
+            return centeredInRemainingRoom(0, {text(*failure, {.font = Fonts::title3})});
+        }
+        if (link) {
             return shownCode(*link, model_.node.get()->nodeID());
         }
         return isLive ? preparing() : noLiveCode();

@@ -79,7 +79,7 @@ QWidget* shareView(const ShellContext& context) {
                                 following([&model] { return model.approvedDevices->devices(); },
                                           [&model](const auto& approved) { return deviceList(model, approved); }),
                             });
-    QWidget* view = scrolling(column({.spacing = 32, .padding = 20}, {sharingCard(context), devices}));
+    QWidget* view = scrolling(column({.spacing = 32, .padding = {20, 0, 20, 20}}, {sharingCard(context), devices}));
     keepPermissionsFresh(view, model);
     return view;
 }

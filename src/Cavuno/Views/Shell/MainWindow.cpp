@@ -47,7 +47,7 @@ QWidget* MainWindow::toolbar(Viewer& viewer) {
     QWidget* add = visibleWhen([&tab] { return tab.get() == MainTab::connect; }, HostsView::addButton(viewer));
 
     // Two equally wide sides keep the picker in the middle, with or without the button.
-    return fillWidth(row({.padding = {20, 14, 20, 0}}, {
+    return fillWidth(row({.padding = {20, 12}}, {
                                                            ignoringNaturalWidth(row({}, {spacer()})),
                                                            uncompressed(picker),
                                                            ignoringNaturalWidth(row({}, {spacer(), add})),
