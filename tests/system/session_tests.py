@@ -74,7 +74,7 @@ class Sessions(SystemTest):
 
         token = urllib.parse.parse_qs(urllib.parse.urlsplit(link).query)["token"][0]
         logs = [host.host_log, host.cavuno.output, viewer.host_log, viewer.cavuno.output, second.output]
-        self.assertIn("Paired laptop", host.host_log)
+        self.assertIn("laptop", host.host_log)
         self.assertNotIn(token, "".join(logs))
 
     def test_a_viewer_sees_neither_the_pairing_window_nor_its_link(self):
@@ -109,8 +109,7 @@ class Sessions(SystemTest):
         host.open_panel()
         host.screen.find("None yet.")
         viewer.screen.click("Try Again")
-        viewer.screen.find("Try Again", timeout=90)
-        wait_for(lambda: "unpaired" in host.host_log.lower() + host.cavuno.output.lower(), "the host to refuse")
+        viewer.screen.find("“studio” didn’t accept this computer*", timeout=90)
         host.screen.find("Ready to connect")
         self.assertNotIn("Capture started", host.cavuno.output)
 

@@ -1,10 +1,10 @@
 #include "Cavuno/Host/DisplaySharing.h"
 
 #include "Base/Strings.h"
-#include "Platform/SoundCapture.h"
 #include "Cavuno/Host/AttachedDisplays.h"
 #include "Cavuno/Media/DisplayStreamer.h"
 #include "Platform/ScreenCapture.h"
+#include "Platform/SoundCapture.h"
 #include "WimbraKit/Media/AudioRouting.h"
 
 namespace Cavuno {
@@ -172,7 +172,8 @@ void DisplaySharing::updateOutputMute(const Session& session) {
         return;
     }
     const auto& streamer = session.streamer();
-    const bool isStreamingSound = streamer && streamer->isCapturing() && streamer->capturesAudio() && host_.services.soundCapture.isAvailable();
+    const bool isStreamingSound =
+        streamer && streamer->isCapturing() && streamer->capturesAudio() && host_.services.soundCapture.isAvailable();
     if (session.isActive() && mutesMac(session.audioRoute) && isStreamingSound) {
         host_.control.muteOutput(session.connection);
     } else {

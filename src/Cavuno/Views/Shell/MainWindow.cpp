@@ -48,10 +48,10 @@ QWidget* MainWindow::toolbar(Viewer& viewer) {
 
     // Two equally wide sides keep the picker in the middle, with or without the button.
     return fillWidth(row({.padding = {20, 12}}, {
-                                                           ignoringNaturalWidth(row({}, {spacer()})),
-                                                           uncompressed(picker),
-                                                           ignoringNaturalWidth(row({}, {spacer(), add})),
-                                                       }));
+                                                    ignoringNaturalWidth(row({}, {spacer()})),
+                                                    uncompressed(picker),
+                                                    ignoringNaturalWidth(row({}, {spacer(), add})),
+                                                }));
 }
 
 } // namespace Cavuno
