@@ -5,6 +5,12 @@ namespace Base {
 /// General category Zs: the blanks within a line, without the tab.
 [[nodiscard]] bool isSpaceSeparator(char32_t scalar);
 
+/// General category Co.
+[[nodiscard]] bool isPrivateUse(char32_t scalar);
+
+/// Whether its canonical decomposition has more than one scalar, as that of "é" has.
+[[nodiscard]] bool isComposite(char32_t scalar);
+
 /// False for surrogates, private-use and unassigned code points, whose look no standard fixes.
 [[nodiscard]] bool isStandardCharacter(char32_t scalar);
 
