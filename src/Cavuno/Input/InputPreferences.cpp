@@ -1,5 +1,7 @@
 #include "Cavuno/Input/InputPreferences.h"
 
+#include "Base/Text.h"
+
 namespace Cavuno {
 
 using namespace WimbraKit;
@@ -9,10 +11,20 @@ namespace {
 constexpr std::string_view settingsKey = "inputSettings";
 constexpr std::string_view backupKey = "inputSettings.bak";
 
+/// A flag that may have been written by hand, as a number or a word.
+bool isSet(const Platform::UserDefaults& defaults, std::string_view key) {
+    if (const auto text = defaults.get<std::string>(key)) {
+        const std::string word = Base::lowercased(*text);
+        return word == "yes" || word == "true" || word == "1";
+    }
+    return defaults.get<bool>(key).value_or(false) || defaults.get<std::int64_t>(key).value_or(0) != 0 ||
+           defaults.get<double>(key).value_or(0) != 0;
+}
+
 /// The defaults, with the two preferences that earlier versions kept under keys of their own.
 InputSettings migrated(const Platform::UserDefaults& defaults) {
     InputSettings settings;
-    settings.showsLatency = defaults.get<bool>("showsLatency").value_or(settings.showsLatency);
+    settings.showsLatency = isSet(defaults, "showsLatency");
     if (const auto mode = fromRawValue(allInputModes, defaults.get<std::string>("inputMode").value_or(""))) {
         settings.inputModes[DeviceClass::pad] = *mode;
     }

@@ -51,7 +51,9 @@ bool KeyboardLayoutSwitcher::select(std::string_view id) {
     const std::optional<Platform::InputSources::Source> target = sources_.find(id);
     InputSourceSwitch change;
     if (target && base) {
-        const InputSourceInfo info{target->id, target->isEnabled, target->canEnable, target->canSelect};
+        // The desktop holds only so many layouts, but the one that we enabled earlier makes way.
+        const bool canEnable = target->canEnable || base->enabled;
+        const InputSourceInfo info{target->id, target->isEnabled, canEnable, target->canSelect};
         change = InputSourceSwitch::selecting(target->id, {&info, 1}, current, base->enabled);
     }
     if (change.plan == InputSourcePlan::unavailable) {

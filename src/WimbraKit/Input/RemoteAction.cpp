@@ -46,7 +46,9 @@ std::optional<RemoteAction> remoteAction(std::string_view rawValue) {
 }
 
 std::string title(RemoteAction action) {
-    return std::string(Base::wording(describe(action).title));
+    const bool isProperName = action == RemoteAction::missionControl || action == RemoteAction::spotlight;
+    const std::string_view english = describe(action).title;
+    return std::string(isProperName ? english : Base::wording(english));
 }
 
 std::string_view symbol(RemoteAction action) {

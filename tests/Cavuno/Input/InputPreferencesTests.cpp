@@ -23,6 +23,16 @@ TEST(InputPreferences, DamagedSettingsAreSetAsideAndTheEarlierKeysTakeOver) {
     EXPECT_EQ(defaults.get<Base::Bytes>("inputSettings.bak"), Base::toBytes("not JSON"));
 }
 
+TEST(InputPreferences, TheEarlierFlagMayBeANumberOrAWord) {
+    const std::pair<Platform::UserDefaults::Value, bool> cases[] = {
+        {std::int64_t{1}, true}, {0.0, false}, {std::string("YES"), true}, {std::string("no"), false}};
+    for (const auto& [stored, expected] : cases) {
+        Testing::FakeUserDefaults defaults;
+        defaults.set("showsLatency", stored);
+        EXPECT_EQ(InputPreferences(defaults).settings().showsLatency, expected) << stored.index();
+    }
+}
+
 TEST(InputPreferences, OnlyARealChangeIsToldAndSavedAndThenOutranksTheEarlierKeys) {
     Testing::ManualExecutor executor;
     Testing::FakeUserDefaults defaults;

@@ -1,6 +1,8 @@
 #include "Cavuno/Input/KeyboardLayoutSwitcher.h"
+#include "Platform/Linux/Files/FileUserDefaults.h"
 #include "Platform/Linux/Input/XInputSink.h"
 #include "Platform/Linux/Input/XInputSources.h"
+#include "Platform/Linux/Input/XKeyboard.h"
 #include "WimbraKit/Input/HIDUsage.h"
 #include "WimbraKit/Input/KeyboardLayout.h"
 #include "Witness.h"
@@ -10,6 +12,8 @@
 #include "support/TestDisplay.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace Cavuno {
 namespace {
@@ -94,7 +98,7 @@ protected:
     KeyboardLayoutSwitcher switcher{sources, defaults};
 };
 
-TEST_F(LayoutsOnX11, TheNextStartRestoresTheUsersLayoutsOptionsAndGroup) {
+TEST_F(LayoutsOnX11, RestoringKeepsTheUsersLayoutsOptionsAndGroup) {
     Testing::run(display.command({"setxkbmap", "-layout", "ru,us", "-variant", ",dvorak", "-option", "ctrl:nocaps"}));
     sources.select("xkb:us:dvorak");
     const std::string before = configuration();
@@ -108,8 +112,7 @@ TEST_F(LayoutsOnX11, TheNextStartRestoresTheUsersLayoutsOptionsAndGroup) {
     sink.typeText("yz@ä日");
     EXPECT_EQ(witness.takeText(8), "yz@ä日");
 
-    Platform::XInputSources nextRun(display.name());
-    KeyboardLayoutSwitcher(nextRun, defaults).restore();
+    switcher.restore();
     EXPECT_EQ(typed(), "f");
     EXPECT_EQ(configuration(), before);
 }
@@ -123,6 +126,19 @@ TEST_F(LayoutsOnX11, EveryCommonLayoutLoadsOneAfterAnother) {
     }
     switcher.restore();
     EXPECT_EQ(typed(), "н");
+    EXPECT_EQ(configuration(), before);
+}
+
+TEST_F(LayoutsOnX11, OurOwnLayoutGivesUpTheLastGroupButTheUsersDoNot) {
+    Testing::run(display.command({"setxkbmap", "-layout", "ru,us,gr"}));
+    ASSERT_TRUE(switcher.select(Sources::german));
+    EXPECT_TRUE(switcher.select(Sources::french));
+    EXPECT_EQ(typed('Q'), "a");
+    switcher.restore();
+
+    Testing::run(display.command({"setxkbmap", "-layout", "ru,us,gr,il"}));
+    const std::string before = configuration();
+    EXPECT_FALSE(switcher.select(Sources::german));
     EXPECT_EQ(configuration(), before);
 }
 
@@ -144,6 +160,42 @@ TEST_F(LayoutsOnX11, UnknownAndHostileIdentifiersAreUnavailableAndRunNothing) {
     }
     EXPECT_EQ(configuration(), before);
     EXPECT_FALSE(std::filesystem::exists(folder / "ran"));
+}
+
+TEST(LayoutSwitcherDeathTest, TheNextStartRestoresWhatAKilledRunSwitched) {
+    const Testing::TestDisplay display;
+    const Testing::TemporaryFolder home;
+    const Platform::XConnection x(display.name());
+    const Platform::XKeyboard keyboard(x);
+    const auto configuration = [&] { return Testing::run(display.command({"setxkbmap", "-query"})); };
+    Testing::run(display.command({"setxkbmap", "-layout", "ru,us", "-variant", ",dvorak", "-option", "ctrl:nocaps"}));
+    keyboard.setGroup(1);
+    ASSERT_EQ(keyboard.group(), 1u);
+    const std::string before = configuration();
+
+    // The two runs share nothing but the X server and the file of user defaults.
+    struct Run {
+        Platform::XInputSources sources;
+        Platform::FileUserDefaults defaults;
+        KeyboardLayoutSwitcher switcher{sources, defaults};
+    };
+    const auto start = [&] {
+        return Run{Platform::XInputSources(display.name()), Platform::FileUserDefaults(home.folders())};
+    };
+    const auto switchAndDie = [&] {
+        Run run = start();
+        if (run.switcher.select(Sources::french) && run.switcher.select(Sources::german)) {
+            std::raise(SIGKILL);
+        }
+    };
+    EXPECT_EXIT(switchAndDie(), testing::KilledBySignal(SIGKILL), "");
+    ASSERT_NE(configuration().find("ru,us,de"), std::string::npos);
+    ASSERT_EQ(keyboard.group(), 2u);
+
+    start().switcher.restore();
+    EXPECT_EQ(configuration(), before);
+    EXPECT_EQ(keyboard.group(), 1u);
+    EXPECT_FALSE(start().defaults.value(recordKey));
 }
 
 } // namespace

@@ -68,6 +68,10 @@ TEST(RemoteAction, StoredNamesAreExact) {
     EXPECT_EQ(remoteAction("Spotlight"), std::nullopt);
 }
 
+TEST(RemoteAction, AProperNameIsNotReworded) {
+    EXPECT_EQ(title(RemoteAction::missionControl), "Mission Control");
+}
+
 TEST(DesktopKeyboard, SendsOnlyChangesAndNothingBeforeTheHostIsKnown) {
     DesktopKeyboard keyboard;
     EXPECT_EQ(keyboard.key(4, true, none), Sent{});
