@@ -166,6 +166,8 @@ TEST(ScreenSharing, SurvivesModeChangesAndReportsAVanishedOutput) {
 }
 
 TEST(ScreenSharing, ReportsTheEndOfTheServer) {
+    // As the application does: XCB can be caught writing to the socket just as the server closes it.
+    std::signal(SIGPIPE, SIG_IGN);
     Sharing sharing;
     sharing.start();
     ASSERT_TRUE(sharing.shows(0, 0, black));
