@@ -31,5 +31,8 @@ build() {
 run_tests() {
     local preset=$1
     shift
-    ctest --test-dir "build/$preset" --parallel "$(nproc)" --output-on-failure --no-tests=error "$@"
+    # The tests make network namespaces. That takes root, which an ordinary user is inside a user namespace.
+    local as_root=()
+    ((EUID == 0)) || as_root=(unshare --user --map-root-user --net --mount sh -c 'ip link set lo up && exec "$@"' sh)
+    PATH=$PATH:/usr/sbin:/sbin "${as_root[@]}" ctest --test-dir "build/$preset" --parallel "$(nproc)" --output-on-failure --no-tests=error "$@"
 }
