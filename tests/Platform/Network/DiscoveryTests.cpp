@@ -23,8 +23,13 @@ struct StatusLog : std::vector<std::optional<Kind>> {
 };
 
 struct Computer {
-    Computer(Base::Executor& main, const NetworkNamespace& network, const std::string& name)
-        : avahi(network, name), discovery(network.inside([&] { return AvahiServiceDiscovery(main); })) {}
+    Computer(Base::EventLoop& main, const NetworkNamespace& network, const std::string& name)
+        : avahi(network, name), discovery(network.inside([&] { return AvahiServiceDiscovery(main); })) {
+        // One at a time: libdbus sets itself up on first use, in a way that ThreadSanitizer takes for a race.
+        StatusLog status;
+        const Base::Hold probe = discovery.browse(type, [](const Services&) {}, status.handler());
+        EXPECT_TRUE(main.runUntil([&] { return status.endsWith(std::nullopt); }));
+    }
 
     Testing::TestAvahi avahi;
     AvahiServiceDiscovery discovery;
