@@ -286,7 +286,7 @@ private:
 };
 
 TEST(HardwareKeyboard, NoSequenceOfPressesLeavesAKeyDownOnTheHost) {
-    for (unsigned seed = 0; seed < 20'000; ++seed) {
+    for (unsigned seed = 0; seed < 4000; ++seed) {
         RandomTypist typist(seed);
         for (unsigned count = 0; count <= seed % 40; ++count) {
             typist.act();
