@@ -201,6 +201,17 @@ TEST(HardwareKeyboard, HeldBackModifiersGoOutOnceTheyAreMeantForSomethingElse) {
     EXPECT_EQ(armed.reset(), Sent{});
 }
 
+TEST(HardwareKeyboard, TheLocalChordDoesNotSwallowTheReleaseOfAKeyThatTheHostHolds) {
+    HardwareKeyboard keyboard({});
+    expectSteps(keyboard, {{down(leftControl, control), {down(leftControl, control)}}});
+    keyboard.localChord = KeyChord{l, control};
+    expectSteps(keyboard, {
+                              {down(leftControl, control), {down(leftControl, control)}},
+                              {down(l, control), {}},
+                              {up(leftControl), {up(leftControl)}},
+                          });
+}
+
 TEST(HardwareKeyboard, ACommandReachesTheHostOnceAndAKeptChordNever) {
     HardwareKeyboard keyboard({.keptOnIPad = {{q, command}, {j, command}}});
     EXPECT_EQ(keyboard.commandChords().size(), 56u);
