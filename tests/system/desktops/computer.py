@@ -56,6 +56,7 @@ class Computer(contextlib.ExitStack):
         self.name = name
         self.size = size
         self.services = services
+        self.program = PROGRAMS / "cavuno"
         self.cavuno = None
 
     def __enter__(self):
@@ -83,7 +84,7 @@ class Computer(contextlib.ExitStack):
 
     def launch(self, *arguments):
         """Starts Cavuno, or a second copy of it."""
-        process = self.start(PROGRAMS / "cavuno", *arguments)
+        process = self.start(self.program, *arguments)
         if not self.cavuno or not self.cavuno.is_running:
             self.cavuno = process
         return process
