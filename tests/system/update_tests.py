@@ -2,9 +2,7 @@
 
 import filecmp
 import json
-import re
 import shutil
-import signal
 
 from desktops import wait_for
 from desktops.computer import CHECKOUT, PROGRAMS
@@ -16,19 +14,16 @@ PANEL = "Cavuno update"
 
 
 def publish_next_version(computer):
-    """Serves a signed release, configures the computer's next launch to trust it, and gives the server."""
-    site = computer.home / "site"
-    site.mkdir()
-    (site / "cavuno").symlink_to(NEXT)
-    (site / "notes.html").write_text("<ul><li>Sharper text</li><li>Faster start</li></ul>")
-    server = computer.start("/usr/bin/python3", "-u", "-m", "http.server", 0, "--bind", "127.0.0.1", "--directory", site)
-    url = re.search(r"\((http.*)\)", server.wait_for_output("/)").output)[1]
+    """Serves a signed release from the computer's home folder, and configures the next launch to trust it."""
+    (computer.home / "release").symlink_to(NEXT)
+    (computer.home / "notes.html").write_text("<ul><li>Sharper text</li><li>Faster start</li></ul>")
+    server = computer.start("/usr/bin/python3", CHECKOUT / "tests/system/release_server.py")
+    url = server.wait_for_output("/\n").output.split()[-1]
 
     computer.run("openssl", "genpkey", "-algorithm", "ed25519", "-out", "key.pem")
-    release = ["--version", NEXT_VERSION, "--build", 999, "--url", url + "cavuno", "--notes", site / "notes.html"]
-    key = computer.run(CHECKOUT / "scripts/sign-release", NEXT, "--key", "key.pem", "--feed", site / "feed.json", *release)
+    release = ["--version", NEXT_VERSION, "--build", 999, "--url", url + "release", "--notes", "notes.html"]
+    key = computer.run(CHECKOUT / "scripts/sign-release", NEXT, "--key", "key.pem", "--feed", "feed.json", *release)
     computer.configure(UpdateFeedURL=url + "feed.json", UpdatePublicKey=key)
-    return server
 
 
 class Updates(SystemTest):
@@ -55,7 +50,7 @@ class Updates(SystemTest):
         screen.click("Check for Updates…")
         screen.find(f"There is no version newer than {NEXT_VERSION}.")
 
-        # With the daily check due, its request marks a moment after the note's, had that been due again.
+        # The note would come before the daily check, so the end of one tells that it has stayed away.
         self.assertEqual(computer.cavuno.stop(), 0)
         file = computer.home / ".config/cavuno/defaults.json"
         defaults = json.loads(file.read_text())
@@ -68,22 +63,23 @@ class Updates(SystemTest):
     def test_the_update_panel_leaves_the_keyboard_with_the_remote_desktop(self):
         both = self.two_computers()
         viewer = both.viewer
-        both.pair_by_code()
         typed = both.open_terminal_on_host()
+        viewer.cavuno.wait_for_output("Advertising")
 
         # The server holds its answer back until the session is under way.
-        server = publish_next_version(viewer)
-        server.popen.send_signal(signal.SIGSTOP)
+        publish_next_version(viewer)
+        (viewer.home / "hold").touch()
         viewer.restart()
-        both.show_computers()
-        both.connect()
+        both.pair_by_code()
         both.type_into_terminal(typed, "Before")
-        server.popen.send_signal(signal.SIGCONT)
+        (viewer.home / "hold").unlink()
 
         viewer.screen.find("Install", window=PANEL)
         panel = viewer.screen.window(PANEL)
-        viewer.screen.type("After\n")
-        wait_for(lambda: typed.read_text() == "Before\nAfter\n", "the keys at the host")
+        self.assertEqual(viewer.screen.xdotool("getactivewindow", "getwindowname"), both.host.name)
+        viewer.screen.type("After")
+        viewer.screen.press("Return")
+        wait_for(lambda: typed.read_text() == "Before\nAfter\n", lambda: f"the keys, after {typed.read_text()!r}")
         self.assertIn("4294967295", viewer.run("xprop", "-id", panel, "_NET_WM_DESKTOP"), "on every workspace")
 
         # Once the user turns to it, it does take keys.
@@ -91,7 +87,6 @@ class Updates(SystemTest):
         for key in ("Tab", "Tab", "Tab", "space"):
             viewer.screen.press(key)
         viewer.screen.find("Remind me tomorrow")
-        viewer.screen.save("/tmp/upd-g/real.png")
         viewer.screen.press("Return")
         viewer.screen.wait_until_gone("*", window=PANEL)
         self.assertIn("remindAfter", (viewer.home / ".config/cavuno/defaults.json").read_text())

@@ -9,7 +9,6 @@
 #include "Cavuno/Views/Updates/UpdatePanelSplitButton.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 namespace Cavuno {
 namespace {
@@ -18,7 +17,14 @@ using namespace Style;
 using Base::localized;
 
 QRegion roundedRegion(const QRect& rect, int radius) {
-    return roundedRect(rect, radius).toFillPolygon().toPolygon();
+    QRegion region = QRegion(rect.adjusted(radius, 0, -radius, 0)) + rect.adjusted(0, radius, 0, -radius);
+    const int diameter = 2 * radius;
+    for (const int left : {rect.x(), rect.x() + rect.width() - diameter}) {
+        for (const int top : {rect.y(), rect.y() + rect.height() - diameter}) {
+            region += QRegion(left, top, diameter, diameter, QRegion::Ellipse);
+        }
+    }
+    return region;
 }
 
 std::vector<UpdatePanelMenuItem> menuItems(const UpdatePanelNotice::Update& update, const UpdatePanelActions& actions,
