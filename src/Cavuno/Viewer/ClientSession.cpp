@@ -12,6 +12,14 @@ namespace Cavuno {
 using namespace WimbraKit;
 using namespace ConnectFailures;
 
+namespace {
+
+constexpr auto tickInterval = 1s;
+/// Each tick's ping is answered, so a working connection is never quiet for much longer than that.
+constexpr auto longestUsualSilence = tickInterval + 500ms;
+
+} // namespace
+
 ClientSession::ClientSession(const ClientEnvironment& environment, ClientProfile& profile, Options options)
     : executor_(environment.executor),
       profile_(profile),
@@ -193,6 +201,9 @@ Base::Task<ClientSession::Outcome> ClientSession::receive() {
     std::optional<std::string> failure;
     try {
         while (auto message = co_await incoming.next()) {
+            if (*isAdmitted_ && connection_->link.silence() > longestUsualSilence) {
+                video_.suspectLoss();
+            }
             connection_->link.noteReceived();
             handlePairing(std::move(*message));
         }
@@ -241,7 +252,7 @@ Base::Task<> ClientSession::tick() {
         if (!*pairRequester_) {
             post(Messages::Ping{.nonce = nonce});
         }
-        co_await Base::sleepFor(1s);
+        co_await Base::sleepFor(tickInterval);
         checkConnection();
         video_.remind();
         stats_ = meter_.endSecond(audio_.takeStats(), route(), video_.isChroma444());

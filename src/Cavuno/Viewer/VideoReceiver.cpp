@@ -18,6 +18,7 @@ VideoReceiver::VideoReceiver(Base::Executor& executor, Platform::VideoDecoding& 
       lastKeyframeRequest_(executor.now() - 1s) {}
 
 bool VideoReceiver::show(const WimbraKit::Messages::VideoFrame& frame) {
+    mayHaveLostFrames_ = false;
     if (const auto failure = layer_.failure()) {
         clientSessionLog.error("Renderer failed: {}", *failure);
         layer_.flush();
@@ -45,7 +46,7 @@ void VideoReceiver::recover() {
 }
 
 void VideoReceiver::remind() {
-    if (awaitingKeyframe_) {
+    if (awaitingKeyframe_ || mayHaveLostFrames_) {
         recover();
     }
 }

@@ -22,7 +22,9 @@ public:
 
     /// Frames were lost. However often that happens, it asks at most every half second.
     void recover();
-    /// Asks again if the keyframe has not come.
+    /// The connection was interrupted. Only a later frame would show a gap, and a still screen sends none.
+    void suspectLoss() { mayHaveLostFrames_ = true; }
+    /// Asks for the keyframe that has not come, or for one to end the suspicion.
     void remind();
 
 private:
@@ -31,6 +33,7 @@ private:
     DisplayLayer layer_;
     SampleBufferAssembler assembler_;
     bool awaitingKeyframe_ = false;
+    bool mayHaveLostFrames_ = false;
     Base::Instant lastKeyframeRequest_;
 };
 

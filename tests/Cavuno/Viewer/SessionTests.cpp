@@ -349,6 +349,23 @@ TEST_F(LiveSession, LostVideoAsksForAKeyframeAtMostEveryHalfSecondAndRecovers) {
     EXPECT_EQ(host.received(), Sent{});
 }
 
+TEST_F(LiveSession, AfterAnInterruptionAStillScreenIsAskedForAgain) {
+    stream();
+    const auto afterSilence = [&](Base::Duration silence, bool doesVideoGoOn) {
+        host.send(Messages::Pong{});
+        executor.advance(silence);
+        host.send(Messages::Pong{});
+        if (doesVideoGoOn) {
+            host.sendFrame(false);
+        }
+        executor.advance(1s);
+        return host.received();
+    };
+    EXPECT_EQ(afterSilence(1200ms, false), Sent{});
+    EXPECT_EQ(afterSilence(3s, true), Sent{});
+    EXPECT_EQ(afterSilence(3s, false), keyframeRequest);
+}
+
 TEST_F(LiveSession, AFrameThatCannotBeDecodedAsksForAKeyframeAtOnce) {
     stream();
     host.sendFrame(false, Testing::corruptShade);

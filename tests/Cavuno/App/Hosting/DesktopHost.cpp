@@ -31,7 +31,7 @@ void DesktopHost::restart() {
     defaults_.emplace(home_.folders());
     secrets_.emplace(keychain_);
     const Cavuno::LinuxHostBackEnds::Application application{
-        home_.folders(), GlissarkNet::GlissarkNetwork::homeOnly(), *defaults_, *secrets_, discovery_, interfaces,
+        home_.folders(), GlissarkNet::GlissarkNetwork::homeOnly(), *defaults_, *secrets_, *discovery_, interfaces,
         diagnostics_};
     backEnds_.emplace(loop, application,
                       Cavuno::LinuxHostBackEnds::Desktop{display.name(), sound.address(), bus.address(), "none"});
@@ -41,6 +41,15 @@ void DesktopHost::restart() {
 void DesktopHost::restartModel() {
     model_.emplace(backEnds_->services({}));
     waitFor("the host's ticket", [this] { return model_->ticket->has_value(); });
+}
+
+void DesktopHost::useAvahi() {
+    quit();
+    if (!avahi_) {
+        avahi_.emplace(hostNetwork, "studio");
+        discovery_ = std::make_unique<Platform::AvahiServiceDiscovery>(loop);
+    }
+    restart();
 }
 
 ViewerDevice DesktopHost::makeDevice() {

@@ -5,6 +5,7 @@
 #include "GlissarkNet/SecretKeyStore.h"
 #include "Platform/Linux/Files/CrashRecorder.h"
 #include "Platform/Linux/Files/FileUserDefaults.h"
+#include "Platform/Linux/Network/AvahiServiceDiscovery.h"
 #include "Platform/Linux/Network/SystemNetworkInterfaces.h"
 #include "Platform/Linux/X11/XConnection.h"
 #include "support/App/ScriptedViewer.h"
@@ -12,6 +13,7 @@
 #include "support/FakeKeychain.h"
 #include "support/FakeServiceDiscovery.h"
 #include "support/NetworkNamespace.h"
+#include "support/TestAvahi.h"
 #include "support/TestBus.h"
 #include "support/TestDisplay.h"
 #include "support/TestSoundServer.h"
@@ -37,6 +39,8 @@ public:
     void restart();
     /// The same, quicker, on the back ends as they are.
     void restartModel();
+    /// Restarts, and from now on advertises on the network. The daemon takes a second or two to come up.
+    void useAvahi();
 
     [[nodiscard]] ViewerDevice makeDevice();
     [[nodiscard]] ViewerDevice makeApprovedDevice();
@@ -76,7 +80,8 @@ private:
     TemporaryFolder home_;
     FakeKeychain memoryKeychain_;
     Platform::Keychain& keychain_;
-    FakeServiceDiscovery discovery_{loop};
+    std::optional<TestAvahi> avahi_;
+    std::unique_ptr<Platform::ServiceDiscovery> discovery_ = std::make_unique<FakeServiceDiscovery>(loop);
     Platform::CrashRecorder diagnostics_{home_.folders()};
     std::optional<Platform::FileUserDefaults> defaults_;
     std::optional<GlissarkNet::SecretKeyStore> secrets_;

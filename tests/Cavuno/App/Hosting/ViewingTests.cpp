@@ -1,5 +1,6 @@
 #include "DesktopViewer.h"
 #include "GlissarkNet/GlissarkNode.h"
+#include "GlissarkNet/PreAuthGate.h"
 #include "support/Await.h"
 #include "support/TestWindow.h"
 
@@ -201,23 +202,23 @@ TEST_F(Viewing, AKilledHostEndsInAFailureFromWhichARetryRecovers) {
     waitForColor(green);
 }
 
-TEST_F(Viewing, SessionsReplacedAtEveryMomentLeaveNoConnectionBehind) {
+TEST_F(Viewing, ASessionStoppedAtAnyMomentLeavesNoConnectionBehind) {
     pairByLink();
     const PairedHost record = viewer.paired().at(0);
-    // Each session gets one more turn of the loop than the last, until one lives to see its picture.
-    int turns = 0;
-    do {
+    const auto& gate = dynamic_cast<GlissarkNet::GlissarkNode&>(**host.model().node).gate();
+
+    // Each session lives for more turns of the loop than the last, until one has seen its picture.
+    bool hasStreamed = false;
+    for (int turns = 1; !hasStreamed; turns += 1 + turns / 8) {
         viewer.model().connect(record);
-        ++turns;
         for (int turn = 0; turn < turns; ++turn) {
             host.loop.runOnce(2ms);
         }
         ASSERT_FALSE(viewer.session().state().as<Failed>()) << host.log.text();
-    } while (!viewer.session().state().as<Streaming>());
-
-    viewer.model().connect(record);
-    viewer.model().endSession();
-    host.waitFor("the host to be alone", [&] { return host.model().sessionCount() == 0; });
+        hasStreamed = viewer.session().state().as<Streaming>() != nullptr;
+        viewer.model().endSession();
+        host.waitFor("the host to be alone", [&] { return host.model().sessionCount() == 0 && gate.slots().empty(); });
+    }
 }
 
 } // namespace
