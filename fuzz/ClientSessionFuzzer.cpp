@@ -32,8 +32,11 @@ public:
             require(!session().state().as<States::Streaming>() || session().isAdmitted());
             require(mayBePaired_ || rig_.model().pairedHosts().hosts->empty());
         }
-        executor_.advance(2min);
-        require(session().state().as<States::Failed>() != nullptr && !host_.isConnected());
+        for (const Base::Instant limit = executor_.now() + 2min; !session().state().as<States::Failed>();) {
+            require(executor_.now() < limit);
+            executor_.advance(2s);
+        }
+        require(!host_.isConnected());
     }
 
 private:
