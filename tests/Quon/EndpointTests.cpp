@@ -77,6 +77,18 @@ TEST_F(Endpoints, ARetryProvesTheAddressAndARefusalReachesTheDialler) {
     EXPECT_EQ(failure(dial), Kind::refused);
 }
 
+TEST_F(Endpoints, ADiallerThatGivesUpAfterARetryLeavesNoHandshakeHanging) {
+    Started dial(loop, viewer.connect(host.address(), testAlpn));
+    Incoming attempt = nextAttempt();
+    while (!attempt.isRemoteAddressValidated()) {
+        attempt.retry();
+        attempt = nextAttempt();
+    }
+    dial.cancel();
+    loop.drain();
+    EXPECT_EQ(failure(attempt.accept()), Kind::refused);
+}
+
 TEST_F(Endpoints, AWrongHostKeyOrProtocolNameFailsTheHandshakeOnBothSides) {
     EndpointAddress impostor = host.address();
     impostor.nodeId = SecretKey::generate().nodeId();

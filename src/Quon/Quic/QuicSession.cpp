@@ -216,7 +216,8 @@ QuicSession::QuicSession(Listener& listener, const TlsIdentity& identity, const 
     if (opening.destinationBeforeRetry) {
         parameters.retry_scid = opening.destination;
         parameters.retry_scid_present = 1;
-        settings.token = {const_cast<std::uint8_t*>(opening.token.data()), opening.token.size()};
+        // The token has been checked, and is kept from ngtcp2: it would drop every Initial packet without one, and a
+        // dialler that gives up writes its close without one.
     }
     ngtcp2_conn* connection = nullptr;
     checkQuic(ngtcp2_conn_server_new(&connection, &opening.source, &source, VirtualPath(false, era_).get(),
