@@ -10,13 +10,14 @@ std::vector<Platform::InterfaceAddress> DesktopViewer::Interfaces::addresses() c
 }
 
 DesktopViewer::Run::Run(DesktopViewer& viewer)
-    : defaults(viewer.home_.folders()), discovery(viewer.host_.loop),
+    : defaults(viewer.home_.folders()),
+      discovery(viewer.host_.loop),
       playback(viewer.host_.loop, defaults, viewer.sound.address()),
       node(GlissarkNet::GlissarkNode::bind(viewer.host_.loop, viewer.interfaces_,
                                            secrets.loadOrCreate("llc.hollbet.wimbra.host", "quonSecretKey"),
                                            GlissarkNet::GlissarkNetwork::homeOnly())),
-      model({viewer.host_.loop, discovery, displays, decoding, playback, soundCodec, images, keychain, secrets, defaults,
-             preferences, viewer.home_.folders(), "Laptop"},
+      model({viewer.host_.loop, discovery, displays, decoding, playback, soundCodec, images, keychain, secrets,
+             defaults, preferences, viewer.home_.folders(), "Laptop"},
             [this]() -> Base::Task<std::shared_ptr<GlissarkNet::Node>> { co_return node; }) {}
 
 DesktopViewer::DesktopViewer(DesktopHost& host)

@@ -10,8 +10,8 @@
 
 namespace Testing {
 
-/// The viewer's model on the computer at the other end of a `DesktopHost`'s cable, with an Avahi daemon, a keyring and a
-/// sound server of its own. Only its screen is pretended, as it opens no window.
+/// The viewer's model on the computer at the other end of a `DesktopHost`'s cable, with an Avahi daemon, a keyring and
+/// a sound server of its own. Only its screen is pretended, as it opens no window.
 class DesktopViewer {
 public:
     explicit DesktopViewer(DesktopHost& host);
@@ -25,7 +25,8 @@ public:
 
     template <typename State>
     State waitUntil(Base::Duration timeout = 30s) {
-        host_.waitFor("the session's state", [this] { return model().session() && session().state().as<State>(); }, timeout);
+        host_.waitFor(
+            "the session's state", [this] { return model().session() && session().state().as<State>(); }, timeout);
         return *session().state().as<State>();
     }
 

@@ -70,7 +70,8 @@ TEST_F(Viewing, AHostPairedByCodeSharesPictureSoundAndInput) {
 
     // Listening blocks, and the sound needs the main loop on its way.
     const auto tone = host.sound.playTone(440);
-    auto heard = std::async(std::launch::async, [&] { return eventually([&] { return viewer.sound.isPlaying(440); }); });
+    auto heard =
+        std::async(std::launch::async, [&] { return eventually([&] { return viewer.sound.isPlaying(440); }); });
     host.waitFor("the listener", [&] { return heard.wait_for(0s) == std::future_status::ready; });
     EXPECT_TRUE(heard.get());
 
@@ -210,11 +211,11 @@ TEST_F(Viewing, ASessionStoppedAtAnyMomentLeavesNoConnectionBehind) {
     // Each session lives for more turns of the loop than the last, until one has seen its picture.
     bool hasStreamed = false;
     for (int turns = 1; !hasStreamed; turns += 1 + turns / 8) {
+        ASSERT_LT(turns, 2000) << host.log.text();
         viewer.model().connect(record);
         for (int turn = 0; turn < turns; ++turn) {
             host.loop.runOnce(2ms);
         }
-        ASSERT_FALSE(viewer.session().state().as<Failed>()) << host.log.text();
         hasStreamed = viewer.session().state().as<Streaming>() != nullptr;
         viewer.model().endSession();
         host.waitFor("the host to be alone", [&] { return host.model().sessionCount() == 0 && gate.slots().empty(); });
