@@ -47,7 +47,7 @@ public:
     /// How many streams the peer may have open; 1 at first. QUIC cannot take back what it has allowed, so a lower
     /// count takes effect as streams end.
     void setMaxIncomingBidirectionalStreams(std::uint64_t count) const;
-    /// The layer has no unidirectional streams and admits none: any count but 0 throws `Error` (`misuse`).
+    /// The layer offers no unidirectional streams and hands on none: any count but 0 throws `Error` (`misuse`).
     void setMaxIncomingUnidirectionalStreams(std::uint64_t count) const;
 
     /// Nothing when the peer takes no datagrams. The same on every path.

@@ -140,7 +140,7 @@ TEST_F(HostilePeer, AFloodOfGarbageAndAttemptsIsBoundedAndShutsNobodyOut) {
     }));
 }
 
-TEST_F(HostilePeer, MigratingAgainAndAgainAndReplayingOldPacketsHarmsNothing) {
+TEST_F(HostilePeer, PacketsFromHereAndThereNeitherHarmNorDivertAConnection) {
     const RawSocket socket("127.0.0.1", hostAddress);
     RawDialler dialler(honest, host.nodeId());
     Started accepting(loop, acceptOne(host));
@@ -152,17 +152,17 @@ TEST_F(HostilePeer, MigratingAgainAndAgainAndReplayingOldPacketsHarmsNothing) {
     std::atomic<int> newest = 0;
     connection.setDatagramHandler([&](Base::ByteView datagram) { newest = std::max<int>(newest, datagram[0]); });
 
-    std::vector<Base::Bytes> heldBack;
-    for (std::uint8_t round = 1; round <= 6; ++round) {
-        dialler.session.outgoing().queueDatagram({0});
-        dialler.session.flush(Clock::now(), [&](Base::ByteView packet) { heldBack.push_back(Base::toBytes(packet)); });
-        ASSERT_TRUE(dialler.converse(socket, [&] { return dialler.session.restartMeasurements(Clock::now()); }));
+    const std::vector<PathSnapshot> paths = connection.paths();
+    const RawSocket elsewhere("127.0.0.2", hostAddress);
+    for (std::uint8_t round = 1; round <= 5; ++round) {
         dialler.session.outgoing().queueDatagram({round});
-        ASSERT_TRUE(dialler.converse(socket, [&] { return newest == round; }));
-        for (const Base::Bytes& packet : heldBack) {
-            socket.send(packet);
-        }
+        ASSERT_TRUE(eventually([&] {
+            dialler.speak(round % 2 == 0 ? socket : elsewhere);
+            dialler.listen(socket);
+            return newest == round;
+        }));
     }
+    EXPECT_EQ(connection.paths(), paths);
     await(loop, host.close());
 }
 

@@ -109,12 +109,8 @@ void ConnectionDriver::expire() {
 
 void ConnectionDriver::flush() {
     guarded([this] {
-        const Time now = Clock::now();
-        if (needsFreshMeasurements_) {
-            needsFreshMeasurements_ = !session_->restartMeasurements(now);
-        }
         exchange_->renewStreamCredit(*session_);
-        if (session_->flush(now, [this](Base::ByteView packet) { send(packet); })) {
+        if (session_->flush(Clock::now(), [this](Base::ByteView packet) { send(packet); })) {
             nextFlush_.schedule();
         }
         expiryTimer_.setAt(session_->expiry());
@@ -176,7 +172,7 @@ std::vector<SocketAddress> ConnectionDriver::ownAddresses() const {
 }
 
 void ConnectionDriver::linkRenewed() {
-    needsFreshMeasurements_ = true;
+    session_->restartMeasurements(Clock::now());
     nextFlush_.schedule();
 }
 

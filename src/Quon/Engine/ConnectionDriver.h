@@ -63,7 +63,6 @@ private:
     Base::Bytes openingPacket_;
     std::optional<ProbeCipher> cipher_;
     std::optional<LinkChooser> chooser_;
-    bool needsFreshMeasurements_ = false;
 
     Base::Bytes closePacket_;
     std::uint64_t packetsSinceEnd_ = 0;

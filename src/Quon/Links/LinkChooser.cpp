@@ -98,7 +98,7 @@ void LinkChooser::receivePing(const Link& link, const Ping& received, std::uint6
     if (!isDialler_ && received.isSelected && counter > diallersChoiceCounter_) {
         diallersChoice_ = link;
         diallersChoiceCounter_ = counter;
-        followDialler();
+        followDialler(now);
     }
 }
 
@@ -113,13 +113,14 @@ void LinkChooser::receivePong(const Pong& pong, Time now) {
     candidate->roundTrip = std::min(roundTrip, candidate->roundTrip.value_or(roundTrip));
     candidate->lastPong = now;
 
-    if (!isDialler_) {
-        followDialler();
-    } else if (isBack && candidate->link == selected()) {
-        listener_.linkRenewed(); // Or QUIC would sit out the back-off that it has built up meanwhile.
-    } else {
+    if (isDialler_) {
         chooseBest(now);
+        return;
     }
+    if (isBack && candidate->link == selected() && now - selectedAt_ >= giveUpAfter) {
+        listener_.linkRenewed(); // Or QUIC would sit out the back-off that it has built up meanwhile.
+    }
+    followDialler(now);
 }
 
 void LinkChooser::receiveOffer(const Link& link, const AddressOffer& offer, Time now) {
@@ -158,14 +159,16 @@ void LinkChooser::chooseBest(Time now) {
     if (selected_ != former) {
         ping(candidates_[selected_], now);
         offerAddressesIfDue(now);
-        listener_.linkRenewed();
     }
 }
 
-void LinkChooser::followDialler() {
+void LinkChooser::followDialler(Time now) {
     // Without an answer of its own, a dialler could aim our packets at someone else by forging its address.
-    if (const Candidate* choice = diallersChoice_ ? find(*diallersChoice_) : nullptr; choice && choice->lastPong) {
+    const Candidate* choice = diallersChoice_ ? find(*diallersChoice_) : nullptr;
+    if (choice != nullptr && choice->lastPong && choice->link != selected()) {
         selected_ = choice - candidates_.data();
+        selectedAt_ = now;
+        listener_.linkRenewed();
     }
 }
 

@@ -18,7 +18,8 @@ public:
 
         virtual void sendProbe(const Link& link, const Probe& probe) = 0;
         [[nodiscard]] virtual std::vector<SocketAddress> ownAddresses() const = 0;
-        /// What has been measured no longer holds: another link is selected, or the selected one is back after a gap.
+        /// Tells an acceptor that what it has measured no longer holds: another link is selected, or the selected one
+        /// is back after a gap.
         virtual void linkRenewed() = 0;
     };
 
@@ -60,7 +61,7 @@ private:
     void offerAddressesIfDue(Time now);
 
     void chooseBest(Time now);
-    void followDialler();
+    void followDialler(Time now);
 
     Listener& listener_;
     const bool isDialler_;
@@ -70,6 +71,7 @@ private:
     /// The link that the dialler last called selected, and the counter of that ping.
     std::optional<Link> diallersChoice_;
     std::uint64_t diallersChoiceCounter_ = 0;
+    Time selectedAt_ = {};
 };
 
 } // namespace Quon

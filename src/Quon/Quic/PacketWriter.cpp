@@ -1,5 +1,6 @@
 #include "Quon/Quic/PacketWriter.h"
 
+#include <array>
 #include <utility>
 
 namespace Quon {
@@ -7,6 +8,14 @@ namespace {
 
 ngtcp2_vec asVector(Base::ByteView bytes) {
     return {const_cast<std::uint8_t*>(bytes.data()), bytes.size()};
+}
+
+bool hasCredit(ngtcp2_conn* connection, StreamId id) {
+    return ngtcp2_conn_get_max_data_left(connection) > 0 && ngtcp2_conn_get_max_stream_data_left(connection, id) > 0;
+}
+
+bool meansShut(ngtcp2_ssize result) {
+    return result == NGTCP2_ERR_STREAM_SHUT_WR || result == NGTCP2_ERR_STREAM_NOT_FOUND;
 }
 
 } // namespace
@@ -53,9 +62,7 @@ ngtcp2_ssize PacketWriter::write(ngtcp2_conn* connection, std::span<std::uint8_t
     while (result == NGTCP2_ERR_WRITE_MORE) {
         Entry* entry = isStreamsTurn_ || datagrams_.empty() ? streamWithData(connection) : nullptr;
         if (entry != nullptr) {
-            const Stream& stream = entry->second;
-            const bool isLast = stream.isFinishing && stream.sendingChunk + 1 >= stream.chunks.size();
-            result = addStreamFrame(packet, *entry, stream.unsent(), isLast);
+            result = addStreamData(packet, *entry);
         } else if (!datagrams_.empty()) {
             result = addDatagram(packet);
         } else {
@@ -68,56 +75,50 @@ ngtcp2_ssize PacketWriter::write(ngtcp2_conn* connection, std::span<std::uint8_t
 PacketWriter::Entry* PacketWriter::streamWithData(ngtcp2_conn* connection) {
     for (Entry& entry : streams_) {
         const auto& [id, stream] = entry;
-        const auto hasCredit = [&] {
-            return ngtcp2_conn_get_max_data_left(connection) > 0 &&
-                   ngtcp2_conn_get_max_stream_data_left(connection, id) > 0;
-        };
-        if (!stream.isShut && (stream.unsent().empty() ? stream.isFinishing : hasCredit())) {
+        if (!stream.isShut && (stream.unsent().empty() ? stream.isFinishing : hasCredit(connection, id))) {
             return &entry;
         }
     }
     return nullptr;
 }
 
-PacketWriter::Entry* PacketWriter::openStream() {
-    for (Entry& entry : streams_) {
-        if (!entry.second.isShut) {
-            return &entry;
-        }
-    }
-    return nullptr;
-}
-
-ngtcp2_ssize PacketWriter::addStreamFrame(Packet& packet, Entry& entry, Base::ByteView data, bool isLast) {
-    auto& [id, stream] = entry;
+std::pair<ngtcp2_ssize, std::optional<std::size_t>> PacketWriter::Packet::addStreamFrame(StreamId id, Base::ByteView data, bool isLast) {
     const ngtcp2_vec vector = asVector(data);
     const std::uint32_t flags = NGTCP2_WRITE_STREAM_FLAG_MORE | (isLast ? NGTCP2_WRITE_STREAM_FLAG_FIN : 0);
     ngtcp2_ssize taken = -1;
-    const ngtcp2_ssize result =
-        ngtcp2_conn_writev_stream(packet.connection, nullptr, nullptr, packet.buffer.data(), packet.buffer.size(),
-                                  &taken, flags, id, &vector, data.empty() ? 0 : 1, packet.now);
-    if (result == NGTCP2_ERR_STREAM_SHUT_WR || result == NGTCP2_ERR_STREAM_NOT_FOUND) {
-        stream.isShut = true;
-        return NGTCP2_ERR_WRITE_MORE;
+    const ngtcp2_ssize result = ngtcp2_conn_writev_stream(connection, nullptr, nullptr, buffer.data(), buffer.size(),
+                                                          &taken, flags, id, &vector, data.empty() ? 0 : 1, now);
+    hasStreamFrame |= taken >= 0;
+    return {result, taken >= 0 ? std::optional<std::size_t>(taken) : std::nullopt};
+}
+
+ngtcp2_ssize PacketWriter::addStreamData(Packet& packet, Entry& entry) {
+    auto& [id, stream] = entry;
+    const Base::ByteView data = stream.unsent();
+    const bool isLast = stream.isFinishing && stream.sendingChunk + 1 >= stream.chunks.size();
+    const auto [result, taken] = packet.addStreamFrame(id, data, isLast);
+    stream.isShut = meansShut(result) || (isLast && taken == data.size());
+    stream.sentOfChunk += taken.value_or(0);
+    if (taken == data.size() && !data.empty()) {
+        ++stream.sendingChunk;
+        stream.sentOfChunk = 0;
     }
-    if (taken >= 0) {
-        const bool hasTakenAll = static_cast<std::size_t>(taken) == data.size();
-        packet.hasStreamFrame = true;
-        stream.isShut = isLast && hasTakenAll;
-        stream.sentOfChunk += taken;
-        if (hasTakenAll && !data.empty()) {
-            ++stream.sendingChunk;
-            stream.sentOfChunk = 0;
-        }
+    return meansShut(result) ? NGTCP2_ERR_WRITE_MORE : result;
+}
+
+ngtcp2_ssize PacketWriter::addEscortByte(Packet& packet) {
+    static constexpr std::array<std::uint8_t, 1> byte{};
+    const ngtcp2_ssize result = packet.addStreamFrame(*escort_, byte, false).first;
+    if (meansShut(result)) {
+        escort_.reset();
+        return NGTCP2_ERR_WRITE_MORE;
     }
     return result;
 }
 
 ngtcp2_ssize PacketWriter::addDatagram(Packet& packet) {
-    // This version of ngtcp2 arms no probe timer for a packet of datagrams alone: once a whole window of them is lost,
-    // it never sends again. An empty stream frame makes the packet one that it watches over.
-    if (Entry* entry = packet.hasStreamFrame ? nullptr : openStream()) {
-        return addStreamFrame(packet, *entry, {}, false);
+    if (!packet.hasStreamFrame && escort_ && hasCredit(packet.connection, *escort_)) {
+        return addEscortByte(packet);
     }
     const ngtcp2_vec vector = asVector(datagrams_.front());
     int isTaken = 0;

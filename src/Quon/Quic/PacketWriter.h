@@ -13,8 +13,14 @@ using StreamId = std::int64_t;
 
 /// Holds the stream data and datagrams of one connection until ngtcp2 is done with them, and packs them into packets.
 /// Owned by its `QuicSession`.
+///
+/// This version of ngtcp2 arms no probe timer for a packet of datagrams alone: once a whole window of them is lost, it
+/// never sends again. So each such packet also carries one byte of a stream of the layer's own, the escort, which the
+/// peer throws away. An empty frame on another stream will not do: it is not sent again as a probe, except at offset 0,
+/// where losing two of them trips an assertion.
 class PacketWriter {
 public:
+    void setEscort(StreamId id) { escort_ = id; }
     void addStream(StreamId id) { streams_[id]; }
     void removeStream(StreamId id) { streams_.erase(id); }
     void queue(StreamId id, Base::Bytes bytes);
@@ -43,6 +49,9 @@ private:
     using Entry = std::pair<const StreamId, Stream>;
 
     struct Packet {
+        /// Gives the result of ngtcp2, and how much of `data` it took, if it wrote a frame at all.
+        std::pair<ngtcp2_ssize, std::optional<std::size_t>> addStreamFrame(StreamId id, Base::ByteView data, bool isLast);
+
         ngtcp2_conn* connection;
         std::span<std::uint8_t> buffer;
         ngtcp2_tstamp now;
@@ -50,12 +59,13 @@ private:
     };
 
     Entry* streamWithData(ngtcp2_conn* connection);
-    Entry* openStream();
-    static ngtcp2_ssize addStreamFrame(Packet& packet, Entry& entry, Base::ByteView data, bool isLast);
+    static ngtcp2_ssize addStreamData(Packet& packet, Entry& entry);
+    ngtcp2_ssize addEscortByte(Packet& packet);
     ngtcp2_ssize addDatagram(Packet& packet);
 
     std::map<StreamId, Stream> streams_;
     std::deque<Base::Bytes> datagrams_;
+    std::optional<StreamId> escort_;
     std::size_t sentDatagramBytes_ = 0;
     bool isStreamsTurn_ = false;
 };

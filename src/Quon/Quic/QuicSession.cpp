@@ -14,6 +14,10 @@ constexpr std::size_t packetsPerFlush = 64;
 constexpr std::size_t largestDatagram = packetSize - 50;
 constexpr std::size_t datagramFraming = 3;
 constexpr std::uint64_t streamWindow = 1 << 20;
+// Short, because the acceptor needs a packet to restart its measurements.
+constexpr ngtcp2_duration diallersKeepAlive = 250 * NGTCP2_MILLISECONDS;
+constexpr Base::Duration shortestRestartPatience = 600ms;
+constexpr Base::Duration longestRestartPatience = 2400ms;
 
 /// The made-up addresses of an era. ngtcp2 measures afresh when the dialler's IP changes, not just its port.
 class VirtualPath {
@@ -55,10 +59,11 @@ ngtcp2_transport_params makeParameters() {
     parameters.initial_max_streams_bidi = 1;
     parameters.initial_max_stream_data_bidi_local = streamWindow;
     parameters.initial_max_stream_data_bidi_remote = streamWindow;
+    parameters.initial_max_streams_uni = 1; // The peer's escort stream.
+    parameters.initial_max_stream_data_uni = 1900; // Too few bytes for the 1000 gaps at which ngtcp2 gives up.
     parameters.initial_max_data = 2 * streamWindow;
     parameters.max_idle_timeout = 30 * NGTCP2_SECONDS;
     parameters.max_datagram_frame_size = packetSize;
-    parameters.active_connection_id_limit = 7; // Each restart of the measurements uses one up.
     return parameters;
 }
 
@@ -74,6 +79,10 @@ void checkQuic(int result) {
     if (result != 0) {
         throw Error(Error::Kind::system, std::string("ngtcp2 failed: ") + ngtcp2_strerror(result));
     }
+}
+
+bool isEscort(StreamId id) {
+    return ngtcp2_is_bidi_stream(id) == 0;
 }
 
 std::string alertName(std::uint64_t alert) {
@@ -103,7 +112,10 @@ struct QuicSession::Callbacks {
             return NGTCP2_ERR_CALLBACK_FAILURE;
         }
         session(self).isEstablished_ = !session(self).isDialler_;
-        ngtcp2_conn_set_keep_alive_timeout(connection, 5 * NGTCP2_SECONDS);
+        ngtcp2_conn_set_keep_alive_timeout(connection, session(self).isDialler_ ? diallersKeepAlive : 0);
+        if (StreamId escort = 0; ngtcp2_conn_open_uni_stream(connection, &escort, nullptr) == 0) {
+            session(self).writer_.setEscort(escort);
+        }
         return 0;
     }
 
@@ -113,46 +125,58 @@ struct QuicSession::Callbacks {
     }
 
     static int issueId(ngtcp2_conn*, ngtcp2_cid* id, std::uint8_t* resetToken, std::size_t, void* self) {
-        *id = session(self).issueId();
+        *id = makeConnectionId(session(self).route_);
         Base::fillRandom({resetToken, NGTCP2_STATELESS_RESET_TOKENLEN});
         return 0;
     }
 
-    static int retireId(ngtcp2_conn*, const ngtcp2_cid* id, void* self) {
-        forget(session(self).unusedIds_, *id);
+    static int pathValidated(ngtcp2_conn*, std::uint32_t, const ngtcp2_path* path, ngtcp2_path_validation_result result,
+                             void* self) {
+        const VirtualPath current(session(self).isDialler_, session(self).era_);
+        if (result == NGTCP2_PATH_VALIDATION_RESULT_SUCCESS && ngtcp2_path_eq(path, current.get()) != 0) {
+            session(self).restartDeadline_ = Time::max();
+        }
         return 0;
     }
 
-    static bool forget(std::vector<ngtcp2_cid>& ids, const ngtcp2_cid& id) {
-        return std::erase_if(ids, [&](const ngtcp2_cid& other) { return ngtcp2_cid_eq(&id, &other) != 0; }) > 0;
-    }
-
     static int streamOpened(ngtcp2_conn*, StreamId id, void* self) {
+        if (!isEscort(id)) {
         session(self).writer_.addStream(id);
         session(self).listener_.streamOpened(id);
+}
         return 0;
     }
 
     static int streamReceived(ngtcp2_conn*, std::uint32_t flags, StreamId id, std::uint64_t, const std::uint8_t* data,
                               std::size_t size, void* self, void*) {
+if (isEscort(id)) {
+session(self).markRead(id, size);
+} else {
         session(self).listener_.streamReceived(id, {data, size}, (flags & NGTCP2_STREAM_DATA_FLAG_FIN) != 0);
+}
         return 0;
     }
 
     static int streamAcknowledged(ngtcp2_conn*, StreamId id, std::uint64_t, std::uint64_t count, void* self, void*) {
+        if (!isEscort(id)) {
         session(self).writer_.acknowledge(id, count);
         session(self).listener_.streamAcknowledged(id, count);
+}
         return 0;
     }
 
     static int streamReset(ngtcp2_conn*, StreamId id, std::uint64_t, std::uint64_t, void* self, void*) {
+        if (!isEscort(id)) {
         session(self).listener_.streamReset(id);
+}
         return 0;
     }
 
     static int streamClosed(ngtcp2_conn*, std::uint32_t, StreamId id, std::uint64_t, void* self, void*) {
+        if (!isEscort(id)) {
         session(self).writer_.removeStream(id);
         session(self).listener_.streamClosed(id);
+}
         return 0;
     }
 
@@ -180,8 +204,8 @@ struct QuicSession::Callbacks {
         .recv_retry = retryReceived,
         .rand = fillRandom,
         .get_new_connection_id = issueId,
-        .remove_connection_id = retireId,
         .update_key = ngtcp2_crypto_update_key_cb,
+        .path_validation = pathValidated,
         .stream_reset = streamReset,
         .handshake_confirmed = handshakeConfirmed,
         .delete_crypto_aead_ctx = ngtcp2_crypto_delete_crypto_aead_ctx_cb,
@@ -227,7 +251,6 @@ QuicSession::QuicSession(Listener& listener, const TlsIdentity& identity, const 
 }
 
 bool QuicSession::receive(Base::ByteView packet, Time now) {
-    noteDestination(packet);
     const int result = ngtcp2_conn_read_pkt(connection_.get(), VirtualPath(isDialler_, era_).get(), nullptr,
                                             packet.data(), packet.size(), timestamp(now));
     if (result != 0) {
@@ -235,19 +258,6 @@ bool QuicSession::receive(Base::ByteView packet, Time now) {
     }
     keepFixedBitSet(connection_.get());
     return std::exchange(hasAdvanced_, false);
-}
-
-/// A dialler that restarts the measurements turns to a new ID, which is how the acceptor notices. Eras only go up, so
-/// no peer can lead ngtcp2 back to a path that it has left.
-void QuicSession::noteDestination(Base::ByteView packet) {
-    const auto destination = isDialler_ ? std::nullopt : destinationOf(packet);
-    if (destination && Callbacks::forget(unusedIds_, *destination)) {
-        ++era_;
-    }
-}
-
-ngtcp2_cid QuicSession::issueId() {
-    return unusedIds_.emplace_back(makeConnectionId(route_));
 }
 
 bool QuicSession::flush(Time now, const PacketSink& send) {
@@ -261,6 +271,11 @@ bool QuicSession::flush(Time now, const PacketSink& send) {
     };
     for (std::size_t count = 1; count <= packetsPerFlush; ++count) {
         const ngtcp2_ssize size = writer_.write(connection_.get(), buffer, timestamp(now));
+        if (size == NGTCP2_ERR_NO_VIABLE_PATH && !isDialler_) {
+            // An outage has kept ngtcp2 from proving a made-up path, which is no reason to give the connection up.
+            restartMeasurements(now);
+            return false;
+        }
         if (size < 0) {
             fail(static_cast<int>(size), now);
         }
@@ -279,10 +294,15 @@ bool QuicSession::flush(Time now, const PacketSink& send) {
 
 Time QuicSession::expiry() const {
     const ngtcp2_tstamp expiry = ngtcp2_conn_get_expiry(connection_.get());
-    return expiry >= timestamp(Time::max()) ? Time::max() : Time(Base::Duration(expiry));
+    return expiry >= timestamp(restartDeadline_) ? restartDeadline_ : Time(Base::Duration(expiry));
 }
 
 void QuicSession::expire(Time now) {
+    // Until an address is validated, next to nothing may be sent to it. When ngtcp2's first challenges are lost, that
+    // little goes to other packets, and it never gets round to the next ones.
+    if (now >= restartDeadline_) {
+        beginEra(now, std::min(2 * restartPatience_, longestRestartPatience));
+    }
     if (const int result = ngtcp2_conn_handle_expiry(connection_.get(), timestamp(now)); result != 0) {
         fail(result, now);
     }
@@ -342,13 +362,14 @@ Error QuicSession::causeGivenByPeer() const {
     return {Error::Kind::protocol, fmt::format("the peer reported QUIC error {:#x}", code)};
 }
 
-bool QuicSession::restartMeasurements(Time now) {
-    const VirtualPath next(true, era_ + 1);
-    if (ngtcp2_conn_initiate_immediate_migration(connection_.get(), next.get(), timestamp(now)) != 0) {
-        return false;
-    }
+void QuicSession::restartMeasurements(Time now) {
+    beginEra(now, shortestRestartPatience);
+}
+
+void QuicSession::beginEra(Time now, Base::Duration patience) {
     ++era_;
-    return true;
+    restartPatience_ = patience;
+    restartDeadline_ = now + patience;
 }
 
 RouteId QuicSession::peerRoute() const {

@@ -50,8 +50,12 @@ public:
     /// What tells the peer that the connection has ended; empty when nothing needs to be said.
     [[nodiscard]] const Base::Bytes& closePacket() const { return closePacket_; }
 
-    /// Has both sides forget what they have measured. Dialling side only; answers false when it cannot be done yet.
-    bool restartMeasurements(Time now);
+    /// Forgets the round-trip time, the window and the back-off as of the dialler's next packet, which is never far off.
+    /// For the accepting side, which is the one that sends video.
+    ///
+    /// To ngtcp2 this looks like a change of address by the dialler's router. A real migration would reset both sides,
+    /// but this version loses count of its connection IDs when one overlaps a failed one, and then closes or aborts.
+    void restartMeasurements(Time now);
 
     /// Whether each side has accepted the other's key.
     [[nodiscard]] bool isEstablished() const { return isEstablished_; }
@@ -72,8 +76,7 @@ public:
 private:
     struct Callbacks;
 
-    ngtcp2_cid issueId();
-    void noteDestination(Base::ByteView packet);
+    void beginEra(Time now, Base::Duration patience);
     [[noreturn]] void fail(int libraryError, Time now);
     [[nodiscard]] Error causeGivenByPeer() const;
     void writeClose(const ngtcp2_connection_close_error& cause, Time now);
@@ -83,10 +86,11 @@ private:
     const RouteId route_ = randomRoute();
     TlsSession tls_;
     PacketWriter writer_;
-    /// The IDs that we have issued and the peer has not sent to yet.
-    std::vector<ngtcp2_cid> unusedIds_;
-    /// Numbers the dialler's made-up address.
+    /// Numbers the dialler's made-up address. It only goes up, so no peer can lead ngtcp2 back to a former path.
     std::uint32_t era_ = 0;
+    /// While ngtcp2 has yet to validate that address: when to give it another, and how long that one will have.
+    Time restartDeadline_ = Time::max();
+    Base::Duration restartPatience_ = {};
     bool hasAdvanced_ = false;
     bool isEstablished_ = false;
     Base::Bytes closePacket_;

@@ -1,0 +1,137 @@
+#include "Quon/Quic/QuicSession.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace Quon {
+namespace {
+
+/// Two sessions in simulated time, on a wire whose weather a seed decides. No link choice comes to their rescue here.
+class Simulation {
+public:
+    struct Side final : QuicSession::Listener {
+        void streamReceived(StreamId, Base::ByteView bytes, bool) override { Base::append(streamBytes, bytes); }
+        void datagramReceived(Base::ByteView) override { ++datagramCount; }
+
+        std::optional<QuicSession> session;
+        Base::Bytes streamBytes;
+        std::size_t datagramCount = 0;
+    };
+
+    explicit Simulation(unsigned seed) : random_(seed) {
+        const Base::Bytes alpn{1};
+        viewer.session.emplace(viewer, identity_, key_.nodeId(), alpn, now);
+        viewer.session->flush(now, [&](Base::ByteView packet) {
+            host.session.emplace(host, identity_, OpeningPacket::parse(packet).value(), std::vector(1, alpn), now);
+            host.session->receive(packet, now);
+        });
+        run(100ms);
+        viewer.session->openStream();
+        viewer.session->outgoing().queue(0, {1});
+        run(100ms);
+    }
+
+    int upTo(int limit) { return std::uniform_int_distribution(0, limit)(random_); }
+
+    /// Offers a frame as the real sender does: only when the one before has left.
+    void sendFrame(int datagramCount) {
+        backlog_ -= host.session->outgoing().takeSentDatagramBytes();
+        for (int count = backlog_ == 0 ? datagramCount : 0; count > 0; --count) {
+            host.session->outgoing().queueDatagram(Base::Bytes(1100));
+            backlog_ += 1100;
+        }
+    }
+
+    void run(Base::Duration span) {
+        for (const Time end = now + span; now < end; now += 1ms) {
+            while (!wire_.empty() && wire_.begin()->first <= now) {
+                const auto [receiver, packet] = wire_.extract(wire_.begin()).mapped();
+                receiver->session->receive(packet, now);
+            }
+            step(viewer, host);
+            step(host, viewer);
+        }
+    }
+
+    Time now = Time(1h);
+    Base::Duration delay = 10ms;
+    int jitterMilliseconds = 0;
+    int lossPercent = 0;
+
+private:
+    void step(Side& sender, Side& receiver) {
+        sender.session->expire(now);
+        sender.session->flush(now, [&](Base::ByteView packet) {
+            if (upTo(99) >= lossPercent) {
+                wire_.emplace(now + delay + 1ms * upTo(jitterMilliseconds), std::pair(&receiver, Base::toBytes(packet)));
+            }
+        });
+    }
+
+    std::minstd_rand random_;
+    const SecretKey key_ = SecretKey::generate();
+    const TlsIdentity identity_{key_.nodeId(), key_};
+    std::multimap<Time, std::pair<Side*, Base::Bytes>> wire_;
+    std::size_t backlog_ = 0;
+
+public:
+    Side viewer;
+    Side host;
+};
+
+bool videoResumes(Simulation& world) {
+    world.lossPercent = 0;
+    const std::size_t before = world.viewer.datagramCount;
+    for (int frame = 0; frame < 250 && world.viewer.datagramCount < before + 100; ++frame) {
+        world.sendFrame(10);
+        world.run(16ms);
+    }
+    return world.viewer.datagramCount >= before + 100;
+}
+
+TEST(QuicSessions, DatagramsResumeWhereverAnOutageCatchesThem) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        Simulation world(seed);
+        if (seed % 2 == 0) {
+            world.host.session->outgoing().queue(0, {1});
+        }
+        ASSERT_TRUE(videoResumes(world)) << seed;
+        world.lossPercent = 100;
+        // Small frames far apart fill the window at a moment when nothing else waits to be sent.
+        for (int frame = 0, count = 1 + world.upTo(30); frame < 8; ++frame) {
+            world.sendFrame(count);
+            world.run(1ms * world.upTo(150));
+        }
+        EXPECT_TRUE(videoResumes(world)) << seed;
+    }
+}
+
+TEST(QuicSessions, NoMixOfLossDisorderAndRestartsBreaksAConnection) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        Simulation world(seed);
+        Base::Bytes written;
+        for (int spell = 0; spell < 12; ++spell) {
+            world.delay = 1ms * world.upTo(60);
+            world.jitterMilliseconds = world.upTo(20);
+            world.lossPercent = std::array{0, 5, 30, 100}[world.upTo(3)];
+            if (world.upTo(1) == 0) {
+                world.host.session->restartMeasurements(world.now);
+            }
+            const Base::Bytes message(world.upTo(3000), spell);
+            Base::append(written, message);
+            world.host.session->outgoing().queue(0, message);
+            for (int frame = world.upTo(20); frame > 0; --frame) {
+                world.sendFrame(world.upTo(30));
+                world.run(16ms);
+            }
+        }
+        world.lossPercent = 0;
+        world.run(5s);
+        EXPECT_TRUE(videoResumes(world)) << seed;
+        EXPECT_TRUE(world.viewer.streamBytes == written) << seed;
+    }
+}
+
+} // namespace
+} // namespace Quon
