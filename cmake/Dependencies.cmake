@@ -10,6 +10,8 @@ pkg_check_modules(QRencode REQUIRED IMPORTED_TARGET libqrencode)
 
 find_package(Boost 1.81 REQUIRED)
 pkg_check_modules(Quic REQUIRED IMPORTED_TARGET libngtcp2 libngtcp2_crypto_gnutls gnutls)
+pkg_check_modules(Upnp REQUIRED IMPORTED_TARGET miniupnpc)
+find_library(NatPmp natpmp REQUIRED)
 
 pkg_check_modules(Avahi REQUIRED IMPORTED_TARGET avahi-client)
 pkg_check_modules(Secret REQUIRED IMPORTED_TARGET libsecret-1)

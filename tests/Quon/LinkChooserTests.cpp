@@ -17,7 +17,8 @@ class LinkChoice : public testing::Test {
 protected:
     struct Side final : LinkChooser::Listener {
         Side(LinkChoice& world, bool isDialler)
-            : world(world), address(isDialler ? diallersAddress : acceptorsAddress),
+            : world(world),
+              address(isDialler ? diallersAddress : acceptorsAddress),
               chooser(*this, isDialler, relay, {}, world.now) {}
 
         void sendProbe(const Link& link, const Probe& probe) override { world.carry(*this, link, probe); }

@@ -64,7 +64,8 @@ private:
         sender.session->expire(now);
         sender.session->flush(now, [&](Base::ByteView packet) {
             if (upTo(99) >= lossPercent) {
-                wire_.emplace(now + delay + 1ms * upTo(jitterMilliseconds), std::pair(&receiver, Base::toBytes(packet)));
+                wire_.emplace(now + delay + 1ms * upTo(jitterMilliseconds),
+                              std::pair(&receiver, Base::toBytes(packet)));
             }
         });
     }

@@ -13,10 +13,6 @@ class TwoComputers : public testing::Test {
 protected:
     TwoComputers() { connect(hostComputer, {"eth0", {"10.0.0.1/24"}}, viewerComputer, {"eth0", {"10.0.0.2/24"}}); }
 
-    static Endpoint bindOn(const NetworkNamespace& computer) {
-        return computer.inside([] { return bindEndpoint(); });
-    }
-
     void letPass(Base::Duration span) { await(loop, Base::sleepFor(span)); }
 
     bool pathLeadsTo(const Connection& connection, const std::string& ip) {

@@ -39,6 +39,7 @@ Reactor::~Reactor() = default;
 void Reactor::run() {
     const auto work = Asio::make_work_guard(*context_);
     context_->run();
+    context_->restart();
 }
 
 void Reactor::stop() {

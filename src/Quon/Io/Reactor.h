@@ -22,7 +22,7 @@ public:
     Reactor();
     ~Reactor();
 
-    /// Returns after `stop`.
+    /// Returns after `stop`, and may then be called again.
     void run();
     void stop();
     void post(Base::Job job);

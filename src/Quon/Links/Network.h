@@ -4,7 +4,9 @@
 #include "Quon/Io/InterfaceMonitor.h"
 #include "Quon/Links/Link.h"
 #include "Quon/PathSnapshot.h"
-#include "Quon/SecretKey.h"
+#include "Quon/PortMapping/PortMapper.h"
+#include "Quon/Relaying/Mirror.h"
+#include "Quon/Relaying/RelayPool.h"
 
 #include <list>
 
@@ -41,13 +43,27 @@ public:
     [[nodiscard]] std::optional<std::string> homeRelay() const;
 
 private:
-    void bind(Reactor& reactor, const SocketAddress& address);
+    void bind(const SocketAddress& address);
+    void receive(const UdpRoute& route, Base::ByteView packet);
+    void interfacesChanged();
+    void homeRelayChanged();
+    void reflectionChanged();
+    void finishDrainingIfDone();
     [[nodiscard]] std::vector<SocketAddress> localAddresses() const;
 
+    Reactor& reactor_;
     Listener& listener_;
-    std::vector<RelayUrl> relayUrls_;
+    const bool mapsPort_;
     std::list<UdpSocket> sockets_;
     InterfaceMonitor interfaces_;
+    RelayPool relays_;
+    Mirror mirror_;
+    std::optional<SocketAddress> mappedAddress_;
+    std::optional<PortMapper> portMapper_;
+
+    Base::Job onDrained_;
+    Time drainDeadline_ = {};
+    Timer drainTimer_;
 };
 
 } // namespace Quon

@@ -1,6 +1,6 @@
 #include "Quon/Links/ProbeCipher.h"
 
-#include "Quon/Links/Link.h"
+#include "Quon/Links/PacketKind.h"
 #include "Quon/Quic/Tls.h"
 #include "Quon/Wire.h"
 

@@ -82,7 +82,8 @@ PacketWriter::Entry* PacketWriter::streamWithData(ngtcp2_conn* connection) {
     return nullptr;
 }
 
-std::pair<ngtcp2_ssize, std::optional<std::size_t>> PacketWriter::Packet::addStreamFrame(StreamId id, Base::ByteView data, bool isLast) {
+std::pair<ngtcp2_ssize, std::optional<std::size_t>>
+PacketWriter::Packet::addStreamFrame(StreamId id, Base::ByteView data, bool isLast) {
     const ngtcp2_vec vector = asVector(data);
     const std::uint32_t flags = NGTCP2_WRITE_STREAM_FLAG_MORE | (isLast ? NGTCP2_WRITE_STREAM_FLAG_FIN : 0);
     ngtcp2_ssize taken = -1;

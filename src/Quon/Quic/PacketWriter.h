@@ -50,7 +50,8 @@ private:
 
     struct Packet {
         /// Gives the result of ngtcp2, and how much of `data` it took, if it wrote a frame at all.
-        std::pair<ngtcp2_ssize, std::optional<std::size_t>> addStreamFrame(StreamId id, Base::ByteView data, bool isLast);
+        std::pair<ngtcp2_ssize, std::optional<std::size_t>> addStreamFrame(StreamId id, Base::ByteView data,
+                                                                           bool isLast);
 
         ngtcp2_conn* connection;
         std::span<std::uint8_t> buffer;

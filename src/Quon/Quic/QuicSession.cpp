@@ -59,7 +59,7 @@ ngtcp2_transport_params makeParameters() {
     parameters.initial_max_streams_bidi = 1;
     parameters.initial_max_stream_data_bidi_local = streamWindow;
     parameters.initial_max_stream_data_bidi_remote = streamWindow;
-    parameters.initial_max_streams_uni = 1; // The peer's escort stream.
+    parameters.initial_max_streams_uni = 1;        // The peer's escort stream.
     parameters.initial_max_stream_data_uni = 1900; // Too few bytes for the 1000 gaps at which ngtcp2 gives up.
     parameters.initial_max_data = 2 * streamWindow;
     parameters.max_idle_timeout = 30 * NGTCP2_SECONDS;
@@ -141,42 +141,42 @@ struct QuicSession::Callbacks {
 
     static int streamOpened(ngtcp2_conn*, StreamId id, void* self) {
         if (!isEscort(id)) {
-        session(self).writer_.addStream(id);
-        session(self).listener_.streamOpened(id);
-}
+            session(self).writer_.addStream(id);
+            session(self).listener_.streamOpened(id);
+        }
         return 0;
     }
 
     static int streamReceived(ngtcp2_conn*, std::uint32_t flags, StreamId id, std::uint64_t, const std::uint8_t* data,
                               std::size_t size, void* self, void*) {
-if (isEscort(id)) {
-session(self).markRead(id, size);
-} else {
-        session(self).listener_.streamReceived(id, {data, size}, (flags & NGTCP2_STREAM_DATA_FLAG_FIN) != 0);
-}
+        if (isEscort(id)) {
+            session(self).markRead(id, size);
+        } else {
+            session(self).listener_.streamReceived(id, {data, size}, (flags & NGTCP2_STREAM_DATA_FLAG_FIN) != 0);
+        }
         return 0;
     }
 
     static int streamAcknowledged(ngtcp2_conn*, StreamId id, std::uint64_t, std::uint64_t count, void* self, void*) {
         if (!isEscort(id)) {
-        session(self).writer_.acknowledge(id, count);
-        session(self).listener_.streamAcknowledged(id, count);
-}
+            session(self).writer_.acknowledge(id, count);
+            session(self).listener_.streamAcknowledged(id, count);
+        }
         return 0;
     }
 
     static int streamReset(ngtcp2_conn*, StreamId id, std::uint64_t, std::uint64_t, void* self, void*) {
         if (!isEscort(id)) {
-        session(self).listener_.streamReset(id);
-}
+            session(self).listener_.streamReset(id);
+        }
         return 0;
     }
 
     static int streamClosed(ngtcp2_conn*, std::uint32_t, StreamId id, std::uint64_t, void* self, void*) {
         if (!isEscort(id)) {
-        session(self).writer_.removeStream(id);
-        session(self).listener_.streamClosed(id);
-}
+            session(self).writer_.removeStream(id);
+            session(self).listener_.streamClosed(id);
+        }
         return 0;
     }
 

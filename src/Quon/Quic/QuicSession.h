@@ -50,8 +50,8 @@ public:
     /// What tells the peer that the connection has ended; empty when nothing needs to be said.
     [[nodiscard]] const Base::Bytes& closePacket() const { return closePacket_; }
 
-    /// Forgets the round-trip time, the window and the back-off as of the dialler's next packet, which is never far off.
-    /// For the accepting side, which is the one that sends video.
+    /// Forgets the round-trip time, the window and the back-off as of the dialler's next packet, which is never far
+    /// off. For the accepting side, which is the one that sends video.
     ///
     /// To ngtcp2 this looks like a change of address by the dialler's router. A real migration would reset both sides,
     /// but this version loses count of its connection IDs when one overlaps a failed one, and then closes or aborts.

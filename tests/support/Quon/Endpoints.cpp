@@ -15,6 +15,12 @@ Quon::Endpoint bindOnLoopback(const std::string& address) {
     return bindEndpoint({.bindAddress = Quon::SocketAddress::fromText(address)});
 }
 
+Quon::Endpoint bindOn(const NetworkNamespace& computer, const std::vector<std::string>& relayUrls,
+                      Quon::EndpointOptions options) {
+    options.relayMode = Quon::RelayMode::custom(relayUrls);
+    return computer.inside([&] { return bindEndpoint(options); });
+}
+
 Base::Task<Quon::Connection> acceptOne(Quon::Endpoint endpoint) {
     while (true) {
         const Quon::Incoming attempt = (co_await endpoint.acceptNext()).value();

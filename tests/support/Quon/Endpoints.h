@@ -2,6 +2,7 @@
 
 #include "Base/EventLoop.h"
 #include "Quon/Endpoint.h"
+#include "support/NetworkNamespace.h"
 
 #include <atomic>
 
@@ -13,6 +14,9 @@ inline const Base::Bytes testAlpn = Base::toBytes("test/0");
 /// `options` with the test protocol name added.
 Quon::Endpoint bindEndpoint(Quon::EndpointOptions options = {});
 Quon::Endpoint bindOnLoopback(const std::string& address = "127.0.0.1:0");
+/// On another computer, with these relays.
+Quon::Endpoint bindOn(const NetworkNamespace& computer, const std::vector<std::string>& relayUrls = {},
+                      Quon::EndpointOptions options = {.portMapping = false});
 
 /// Takes attempts as a host does, with a retry for each unproved direct one, until a handshake succeeds.
 Base::Task<Quon::Connection> acceptOne(Quon::Endpoint endpoint);
