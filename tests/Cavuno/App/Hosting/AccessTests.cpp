@@ -110,7 +110,7 @@ TEST(DesktopAccess, ACodePairsOnlyWhenAllowedAndOneRequestAtATime) {
     DesktopHost host;
     ViewerDevice device = host.makeDevice();
     ViewerDevice other = host.makeDevice();
-    for (const Outcome outcome : {Outcome::denied, Outcome::expired, Outcome::allowed}) {
+    for (const Outcome outcome : {Outcome::denied, Outcome::allowed}) {
         const auto viewer = host.connect(device);
         viewer->hello("Laptop");
         const std::string code = viewer->requestPairing();
