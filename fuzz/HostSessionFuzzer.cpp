@@ -60,6 +60,13 @@ private:
     void addPeer() {
         const std::string nodeID = input_.ConsumeBool() ? approvedDevice_ : "";
         peers_.push_back(&rig_.connect(nodeID, static_cast<HostRig::Route>(pick(3))));
+        // Left to chance, few peers would get far.
+        if (pick(4) != 0) {
+            peers_.back()->hello("Peer", 12 + pick(8));
+        }
+        if (input_.ConsumeBool()) {
+            peers_.back()->send(Messages::SelectDisplay{1});
+        }
     }
 
     void speak() {
@@ -89,9 +96,6 @@ private:
         default:
             try {
                 peer.requestPairing();
-                if (!prompted_ && *rig_.model().pairPrompt) {
-                    prompted_ = &peer;
-                }
             } catch (const std::exception&) {
                 // The host would not hear of it.
             }
@@ -115,9 +119,11 @@ private:
 
     void answerPrompt() {
         if (const auto prompt = *rig_.model().pairPrompt) {
-            const bool allows = prompted_ && input_.ConsumeBool();
-            if (allows) {
-                letIn_.insert(prompted_->nodeID());
+            const bool allows = input_.ConsumeBool();
+            for (const ScriptedViewer* peer : peers_) {
+                if (const MemoryChannel& host = rig_.hostEnd(*peer); allows && host.isHeld() && !host.hasEnded()) {
+                    letIn_.insert(peer->nodeID());
+                }
             }
             using enum PairRequestGate::Outcome;
             rig_.model().resolvePairPrompt(prompt->id, allows ? allowed : denied);
@@ -149,9 +155,6 @@ private:
     }
 
     void checkStrangers() {
-        if (!*rig_.model().pairPrompt) {
-            prompted_ = nullptr;
-        }
         bool hasAdmitted = false;
         for (const ScriptedViewer* peer : peers_) {
             const bool isAdmitted = rig_.hostEnd(*peer).isAuthenticated();
@@ -178,7 +181,6 @@ private:
     std::string approvedDevice_;
     std::set<std::string> letIn_;
     std::vector<ScriptedViewer*> peers_;
-    ScriptedViewer* prompted_ = nullptr;
     Base::Hold stall_;
 };
 

@@ -19,13 +19,17 @@ void Admission::welcomeApproved(Session& session) {
         return;
     }
     session.isApproved = true;
+    evaluateAccess(session);
+    controls_.applyAudioRoute(session);
+    markConnected(session);
+    briefing_.welcome(session);
+}
+
+void Admission::evaluateAccess(Session& session) {
     if (session.access == Session::Access::waiting) {
         session.access = Session::Access::open;
         openSession(session);
     }
-    controls_.applyAudioRoute(session);
-    markConnected(session);
-    briefing_.welcome(session);
 }
 
 void Admission::openSession(Session& session) {
@@ -52,12 +56,13 @@ HostControl::Handlers Admission::handlers(Session& session) {
         .takenOver = [&session](const std::string& by) { session.send(Messages::ControlTakenOver{by}); },
         .releaseInput = [&session] { session.markReplaced(); },
         .stopCapture = [&session] { session.enqueueSelection(DisplaySharing::stopCapture(session)); },
-        .close =
-            [this, &session] {
-                clearClient(session);
-                session.cancelAfterGrace();
-            },
+        .close = [this, &session] { closeAfterTakeover(session); },
     };
+}
+
+void Admission::closeAfterTakeover(Session& session) {
+    clearClient(session);
+    session.cancelAfterGrace();
 }
 
 void Admission::clearClient(const Session& session) {

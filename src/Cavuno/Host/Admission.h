@@ -22,7 +22,9 @@ public:
     void clearClient(const Session& session);
 
 private:
+    void evaluateAccess(Session& session);
     void openSession(Session& session);
+    void closeAfterTakeover(Session& session);
     [[nodiscard]] HostControl::Handlers handlers(Session& session);
     void showClient(const Session* session);
     void markConnected(const Session& session);

@@ -114,7 +114,7 @@ void HostPairing::cancelPromptedSession() {
     }
 }
 
-void HostPairing::sessionEnded(Session& session) {
+void HostPairing::withdraw(Session& session) {
     finishPairRequest(session, promptedSession_ == &session ? Outcome::withdrawn : Outcome::abandoned);
 }
 

@@ -23,8 +23,8 @@ public:
 
     void resolvePairPrompt(Base::UUID id, Outcome outcome);
     void cancelPromptedSession();
-    /// Frees the gate if the session holds it.
-    void sessionEnded(Session& session);
+    /// For a session that is ending: frees the gate if it holds it.
+    void withdraw(Session& session);
 
 private:
     void showPrompt(Session& session, std::string code);

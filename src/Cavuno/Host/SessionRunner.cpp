@@ -18,9 +18,7 @@ Base::Task<> SessionRunner::run(Session& session) {
         input_.startInputWatch(session);
         co_await receive(session);
     }
-    pairing_.sessionEnded(session);
-    co_await session.close();
-    retire(session);
+    co_await endSession(session);
 }
 
 // The gate approves nobody: a stranger that passes may only pair.
@@ -48,10 +46,16 @@ Base::Task<> SessionRunner::receive(Session& session) {
     }
 }
 
+Base::Task<> SessionRunner::endSession(Session& session) {
+    pairing_.withdraw(session);
+    co_await session.close();
+    retire(session);
+}
+
 void SessionRunner::endAllNow() {
     while (!host_.sessions.all().empty()) {
         Session& session = host_.sessions.all().front();
-        pairing_.sessionEnded(session);
+        pairing_.withdraw(session);
         session.closeNow();
         retire(session);
     }

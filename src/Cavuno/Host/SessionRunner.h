@@ -20,6 +20,7 @@ private:
     Base::Task<> run(Session& session);
     [[nodiscard]] bool passesGate(Session& session);
     Base::Task<> receive(Session& session);
+    Base::Task<> endSession(Session& session);
     void retire(const Session& session);
 
     HostContext host_;

@@ -275,10 +275,11 @@ TEST(DesktopSession, TwoHundredConnectionsLeaveNothingBehind) {
     };
 
     connectAndDrop(20);
+    // Closed connections linger for two seconds, and would pad the baseline.
+    std::ignore = host.loop.runUntil([] { return false; }, 2500ms);
     const Footprint before;
     connectAndDrop(200);
 
-    // Closed connections linger for a few round trips.
     constexpr std::size_t allowedGrowth = 200 * 256;
     const auto isBack = [&] {
         const Footprint now;
