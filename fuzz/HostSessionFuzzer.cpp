@@ -93,9 +93,7 @@ private:
                 peer.pair(invite->token);
             }
             break;
-        default:
-            try {
-                peer.requestPairing();
+        default: try { peer.requestPairing();
             } catch (const std::exception&) {
                 // The host would not hear of it.
             }
@@ -167,7 +165,8 @@ private:
     }
 
     void checkEverythingIsBack() {
-        require(rig_.model().sessionCount() == 0 && !*rig_.model().clientName && !*rig_.model().pairPrompt, "no session");
+        require(rig_.model().sessionCount() == 0 && !*rig_.model().clientName && !*rig_.model().pairPrompt,
+                "no session");
         require(rig_.input.heldKeys.empty() && rig_.input.heldButtons.empty(), "no input is held");
         require(rig_.inputSources.selected == FakeInputSources::us, "the layout is back");
         require(!rig_.soundOutputs.muted["speakers"] && !rig_.soundCapture.isCapturing(), "the sound is back");

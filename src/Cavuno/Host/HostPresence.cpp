@@ -88,7 +88,8 @@ void HostPresence::advertise(const Node& node) {
         sessionLogger.notice("Advertising {} on port {}", GlissarkNet::LANHint::serviceType, port);
     };
     try {
-        advertisement_.emplace(host_.services.discovery, host_.services.system.computerName, *port, txtRecord(node), onStatus);
+        advertisement_.emplace(host_.services.discovery, host_.services.system.computerName, *port, txtRecord(node),
+                               onStatus);
     } catch (const RegistrationError& error) {
         advertisementFailed(error);
     }

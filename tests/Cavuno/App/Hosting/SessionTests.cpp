@@ -280,7 +280,8 @@ TEST(DesktopSession, TwoHundredConnectionsLeaveNothingBehind) {
     const Footprint before;
     connectAndDrop(200);
 
-    constexpr std::size_t allowedGrowth = 200 * 256;
+    // A sanitizer counts exactly. The C library counts what its per-thread caches hold as in use.
+    const std::size_t allowedGrowth = __sanitizer_get_current_allocated_bytes ? 200 * 256 : 1 << 20;
     const auto isBack = [&] {
         const Footprint now;
         return now.threads <= before.threads && now.descriptors <= before.descriptors &&
