@@ -10,6 +10,9 @@
 namespace Cavuno::Style {
 namespace {
 
+// A title and a close button only: a sheet is neither minimised nor maximised by itself.
+constexpr Qt::WindowFlags sheetFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+
 /// The controls under `parent` that Tab can reach, in the order in which they are laid out.
 void collectTabStops(const QWidget& parent, QWidgetList& stops) {
     QWidgetList children = parent.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
@@ -94,7 +97,7 @@ void Window::fit() {
     }
 }
 
-Sheet::Sheet(QWidget* parent) : Window(parent ? parent->window() : nullptr, Qt::Dialog) {
+Sheet::Sheet(QWidget* parent) : Window(parent ? parent->window() : nullptr, sheetFlags) {
     setWindowModality(parent ? Qt::WindowModal : Qt::NonModal);
     setAttribute(Qt::WA_DeleteOnClose);
     accessibleTraits(this).role = QAccessible::Dialog;
