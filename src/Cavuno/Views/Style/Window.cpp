@@ -11,7 +11,8 @@ namespace Cavuno::Style {
 namespace {
 
 // A title and a close button only: a sheet is neither minimised nor maximised by itself.
-constexpr Qt::WindowFlags sheetFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+constexpr Qt::WindowFlags sheetFlags =
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
 
 /// The controls under `parent` that Tab can reach, in the order in which they are laid out.
 void collectTabStops(const QWidget& parent, QWidgetList& stops) {
