@@ -1,6 +1,7 @@
 """What a program on the host gets of the keys, buttons and wheel that a real X server gives the session window."""
 
 import re
+import signal
 
 from desktops import wait_for
 from system_test import SystemTest, main
@@ -40,8 +41,11 @@ class VideoView(SystemTest):
         self.assertEqual(self.next_events(len(wanted)), list(wanted))
 
     def hold(self, key):
-        self.viewer.xdotool("mousedown", 1, "keydown", key)
-        self.expect("ButtonPress 1 at 600,400", f"KeyPress {key}")
+        # One at a time: a window manager looks at a click first, and a key can overtake it meanwhile.
+        self.viewer.xdotool("mousedown", 1)
+        self.expect("ButtonPress 1 at 600,400")
+        self.viewer.xdotool("keydown", key)
+        self.expect(f"KeyPress {key}")
 
     def expect_release(self, key):
         """The host lets go while the user still holds both."""
@@ -70,6 +74,13 @@ class VideoView(SystemTest):
         self.viewer.press("F4")
         self.viewer.wait_until_gone("Remote display")
         self.expect_release("Alt_L")
+
+    def test_a_host_that_is_told_to_terminate_lets_go_first(self):
+        self.point_at(600, 400)
+        self.hold("Shift_L")
+        self.both.host.cavuno.stop(signal.SIGTERM)
+        self.expect_release("Shift_L")
+        self.assertIn(": disconnected", self.both.host.host_log)
 
 
 if __name__ == "__main__":
