@@ -72,6 +72,12 @@ void HostThumbnail::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(roundedRect(outline, shape_.cornerRadius), picture);
+    if (shape_.roundsTopOnly) {
+        // It covers the card's own edge, and an empty picture has the colour of a dark window.
+        const Color edge = wallpaper_ ? Colors::clear : Color::adaptive(Colors::clear, Colors::inkBorder);
+        Surface{.radius = shape_.cornerRadius, .border = edge, .followsContrast = true}.paintBorder(painter, outline,
+                                                                                                    palette());
+    }
 }
 
 QImage HostThumbnail::compose(QSize pixels) const {
