@@ -34,7 +34,7 @@ constexpr std::array<MessageType, 29> allMessageTypes{hello,
                                                       pen,
                                                       action,
                                                       keyboardLayout,
-                                                      clipboard};
+                                                      clipboard,};
 
 std::optional<MessageType> messageType(std::uint8_t rawValue) {
     const auto found = std::find(allMessageTypes.begin(), allMessageTypes.end(), MessageType{rawValue});

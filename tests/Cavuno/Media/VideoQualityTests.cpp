@@ -117,6 +117,24 @@ TEST_F(VideoQualityTest, AStillScreenFallsSilentEvenIfItIsRedrawn) {
     EXPECT_TRUE(frames.empty());
 }
 
+// The viewer learns of a lost frame only from a later one.
+TEST_F(VideoQualityTest, TheLastChangeIsFollowedByOneEmptyFrame) {
+    executor.advance(1s);
+    frames.clear();
+    Bitmap screenWithCaret = original;
+    screenWithCaret.fill(100, 500, 2, 16, 0);
+    show(screenWithCaret);
+    executor.advance(100ms);
+    ASSERT_EQ(frames.size(), 1U);
+    decoder->draw(picture);
+
+    executor.advance(1min);
+    ASSERT_EQ(frames.size(), 2U);
+    EXPECT_LT(frames[1].sent - frames[0].sent, 500ms);
+    EXPECT_LT(frames[1].size, 200U);
+    EXPECT_TRUE(decoder->draw(picture).isEmpty());
+}
+
 TEST_F(VideoQualityTest, TypingNeitherBlursThePageNorWaitsForItsKeyframes) {
     show(Bitmap::textPage(width, height));
     executor.advance(5s);

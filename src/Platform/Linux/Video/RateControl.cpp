@@ -18,6 +18,9 @@ constexpr Base::Seconds restingKeyframeBudget = 600ms;
 
 /// After this long without a change the screen is taken to be at rest.
 constexpr Base::Duration restDelay = 40ms;
+/// A viewer learns of a lost frame only from a later one, and would otherwise show a stale picture for as long as the
+/// screen stands still. So an empty frame follows the last, late enough to stay out of the way of typing.
+constexpr Base::Duration closingDelay = 200ms;
 
 // The correction is bounded, so that a misjudged frame is at worst some times its budget.
 constexpr double leastCorrection = 0.15;
@@ -73,7 +76,10 @@ std::optional<RateControl::Plan> RateControl::plan(const ImageChange& change, Ba
         if (!repeatAt || now < *repeatAt) {
             return std::nullopt;
         }
-        return isKeyframePutOff_ ? planKeyframe(change, restingKeyframeBudget) : planSharpening(change);
+        if (isKeyframePutOff_) {
+            return planKeyframe(change, restingKeyframeBudget);
+        }
+        return isSharp() ? Plan{.quantizer = lastQuantizer_, .isClosing = true} : planSharpening(change);
     }
     if (isKeyframeDue()) {
         if (change.coversMostOfImage()) {
@@ -125,6 +131,10 @@ RateControl::Plan RateControl::planKeyframe(const ImageChange& change, Base::Sec
 }
 
 void RateControl::coded(const ImageChange& change, const Plan& plan, std::size_t bytes) {
+    owesClosingFrame_ = !plan.isClosing;
+    if (plan.isClosing) {
+        return;
+    }
     const auto size = static_cast<double>(bytes);
     if (!plan.isKeyframe && change.changedBlocks > 0) {
         // Small frames are mostly headers and say nothing about the model.
@@ -149,8 +159,10 @@ CompressionSchedule RateControl::schedule() const {
     if (isOverloaded_) {
         schedule.notBefore = drainedAt_ - Base::toDuration(longestBacklog);
     }
-    if (isKeyframePutOff_ || lastQuantizer_ > finestQuantizer) {
+    if (isKeyframePutOff_ || !isSharp()) {
         schedule.repeatAt = std::max(lastFrame_ + restDelay, drainedAt_ - Base::toDuration(longestBacklog / 2));
+    } else if (owesClosingFrame_) {
+        schedule.repeatAt = std::max(lastFrame_ + closingDelay, drainedAt_);
     }
     return schedule;
 }

@@ -20,6 +20,8 @@ public:
     struct Plan {
         bool isKeyframe = false;
         int quantizer = 0;
+        /// Changes nothing, and is the last before the stream falls silent.
+        bool isClosing = false;
     };
 
     RateControl(int bitRate, int frameRate, std::optional<Base::Duration> keyframeInterval);
@@ -38,6 +40,7 @@ private:
     [[nodiscard]] Plan planSharpening(const ImageChange& change) const;
     [[nodiscard]] Plan planKeyframe(const ImageChange& change, Base::Seconds budget) const;
     [[nodiscard]] bool isKeyframeDue() const;
+    [[nodiscard]] bool isSharp() const { return lastQuantizer_ <= finestQuantizer; }
     [[nodiscard]] Base::Seconds backlog() const;
     [[nodiscard]] double bytesIn(Base::Seconds time) const { return bytesPerSecond_ * time.count(); }
 
@@ -60,6 +63,7 @@ private:
     /// Even the coarsest frame was too large, so only leaving images out can hold the rate.
     bool isOverloaded_ = false;
     bool isKeyframePutOff_ = false;
+    bool owesClosingFrame_ = false;
 
     /// Real sizes over predicted ones in the motion now running, and how much changed in its last image.
     double correction_ = 1;
