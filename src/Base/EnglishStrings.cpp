@@ -99,7 +99,7 @@ constexpr StringEntry entries[] = {
     {"So your devices can find this Mac on your home network.",
      "So your devices can find this computer on your home network."},
     {"permissions.missing.many {}", "Missing {}"},
-    {"search.found.many", "Found: {}"},
+    {"search.found.many {}", "Found: {}"},
     {"iOS will ask for permission to search your local network.",
      "Cavuno can look for computers on your local network."},
     {"Cavuno can’t search your network. Turn it on in Settings › Privacy & Security › Local Network.",

@@ -29,7 +29,7 @@ std::string NetworkSearch::text() const {
             return Base::localized("Found: {}", names.front());
         }
         // Two or more computer names, already joined as a list.
-        return Base::localized("search.found.many", Base::joinedAsList(names));
+        return Base::localized("search.found.many {}", Base::joinedAsList(names));
     case State::failed: return Base::localized("Can’t search this network: {}", failure);
     case State::idle: return Base::localized("iOS will ask for permission to search your local network.");
     case State::searching: return Base::localized("Looking for computers on this network…");
