@@ -1,5 +1,7 @@
 #include "Cavuno/Viewer/HostLink.h"
 
+#include "Quon/Error.h"
+
 namespace Cavuno {
 
 std::uint64_t wallClockMicros(const Base::Executor& executor) {
@@ -31,6 +33,12 @@ Base::Task<> HostLink::write() {
                 ping->sentMicros = wallClockMicros(executor_);
             }
             co_await channel->send(std::move(*message));
+        }
+    } catch (const Quon::Error& error) {
+        // When the connection is closed already, the reader is about to hear the host's last words and how it ended.
+        // Calling that a loss would dial a host again that has sent this viewer away.
+        if (error.kind() != Quon::Error::Kind::closedByPeer && error.kind() != Quon::Error::Kind::closedLocally) {
+            abort(error.what());
         }
     } catch (const std::exception& error) {
         abort(error.what());

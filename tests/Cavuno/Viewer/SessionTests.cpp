@@ -282,6 +282,7 @@ TEST_F(Reconnection, ReadmissionResumesTheSameDisplayAndStartsTheScheduleAfresh)
 TEST_F(Reconnection, AHostThatEndsTheSessionOnPurposeIsNotDialledAgain) {
     stream();
     host.send(Messages::Notice{"Sharing stopped"});
+    session().send(Messages::Text{"crosses the close on its way"});
     host.close();
     EXPECT_EQ(failure(), "closed at reach");
     EXPECT_EQ(session().notice(), "Sharing stopped");
