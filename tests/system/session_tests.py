@@ -74,7 +74,7 @@ class Sessions(SystemTest):
 
         token = urllib.parse.parse_qs(urllib.parse.urlsplit(link).query)["token"][0]
         logs = [host.host_log, host.cavuno.output, viewer.host_log, viewer.cavuno.output, second.output]
-        self.assertIn("laptop", host.host_log)
+        self.assertIn("paired", host.host_log)
         self.assertNotIn(token, "".join(logs))
 
     def test_a_viewer_sees_neither_the_pairing_window_nor_its_link(self):
