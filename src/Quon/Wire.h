@@ -47,6 +47,7 @@ public:
         return result;
     }
 
+    [[nodiscard]] std::size_t remaining() const { return rest_.size(); }
     [[nodiscard]] bool hasFailed() const { return hasFailed_; }
     /// Whether everything has been read, and nothing was missing.
     [[nodiscard]] bool isComplete() const { return !hasFailed_ && rest_.empty(); }

@@ -45,8 +45,7 @@ std::optional<ngtcp2_cid> destinationOf(Base::ByteView packet) {
     if (packet.empty() || ngtcp2_pkt_decode_version_cid(&header, packet.data(), packet.size(), connectionIdSize) != 0) {
         return std::nullopt;
     }
-    const bool isLongHeader = (packet.front() & 0x80) != 0;
-    if ((isLongHeader && header.version != NGTCP2_PROTO_VER_V1) || header.dcidlen < sizeof(RouteId) ||
+    if ((hasLongHeader(packet) && header.version != NGTCP2_PROTO_VER_V1) || header.dcidlen < sizeof(RouteId) ||
         header.dcidlen > NGTCP2_MAX_CIDLEN) {
         return std::nullopt;
     }

@@ -20,6 +20,10 @@ constexpr std::size_t connectionIdSize = 12;
 RouteId randomRoute();
 RouteId routeOf(const ngtcp2_cid& id);
 ngtcp2_cid makeConnectionId(RouteId route);
+/// Whether a packet, which must not be empty, belongs to the handshake.
+inline bool hasLongHeader(Base::ByteView packet) {
+    return (packet.front() & 0x80) != 0;
+}
 /// Nothing when this is not a packet of QUIC version 1 whose destination could be one of our IDs.
 std::optional<ngtcp2_cid> destinationOf(Base::ByteView packet);
 

@@ -1,6 +1,7 @@
 #include "Quon/Quic/QuicSession.h"
 
 #include "Base/Crypto.h"
+#include "Quon/Quic/FrameScreen.h"
 
 #include <fmt/core.h>
 
@@ -94,6 +95,16 @@ std::string alertName(std::uint64_t alert) {
 
 struct QuicSession::Callbacks {
     static QuicSession& session(void* self) { return *static_cast<QuicSession*>(self); }
+
+    static int decrypt(std::uint8_t* frames, const ngtcp2_crypto_aead* aead, const ngtcp2_crypto_aead_ctx* context,
+                       const std::uint8_t* sealed, std::size_t size, const std::uint8_t* nonce, std::size_t nonceSize,
+                       const std::uint8_t* header, std::size_t headerSize) {
+        const int result = ngtcp2_crypto_decrypt_cb(frames, aead, context, sealed, size, nonce, nonceSize, header, headerSize);
+        if (result != 0 || hasLongHeader({header, headerSize})) {
+            return result;
+        }
+        return screenFrames({frames, size - aead->max_overhead}) ? 0 : NGTCP2_ERR_DECRYPT;
+    }
 
     static int retryReceived(ngtcp2_conn* connection, const ngtcp2_pkt_hd* header, void* self) {
         session(self).hasAdvanced_ = true;
@@ -195,7 +206,7 @@ struct QuicSession::Callbacks {
         .recv_crypto_data = handshakeReceived,
         .handshake_completed = handshakeCompleted,
         .encrypt = ngtcp2_crypto_encrypt_cb,
-        .decrypt = ngtcp2_crypto_decrypt_cb,
+        .decrypt = decrypt,
         .hp_mask = ngtcp2_crypto_hp_mask_cb,
         .recv_stream_data = streamReceived,
         .acked_stream_data_offset = streamAcknowledged,
