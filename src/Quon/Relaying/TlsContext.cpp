@@ -2,45 +2,52 @@
 
 #include "Quon/Error.h"
 
-#include <boost/asio/ssl/context.hpp>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 
-#include <fstream>
+#include <system_error>
 
 namespace Quon {
-namespace {
 
-namespace Ssl = boost::asio::ssl;
-
-void checkRead(const std::string& what, const std::string& file, const boost::system::error_code& failure) {
-    if (failure) {
-        // OpenSSL has no words for a file that cannot be opened.
-        const std::string reason = std::ifstream(file) ? failure.message() : std::generic_category().message(errno);
-        throw Error(Error::Kind::system, "cannot use the " + what + " " + file + ": " + reason);
+TlsContext::TlsContext() : context_(SSL_CTX_new(TLS_method()), SSL_CTX_free) {
+    if (!context_) {
+        throw Error(Error::Kind::system, "cannot use TLS: " + takeTlsFailure());
     }
+    SSL_CTX_set_min_proto_version(native(), TLS1_3_VERSION);
+    SSL_CTX_set_mode(native(), SSL_MODE_RELEASE_BUFFERS);
+    SSL_CTX_set_read_ahead(native(), 1);
+    // WebSocket messages carry their length, so a cut cannot pass for an end.
+    SSL_CTX_set_options(native(), SSL_OP_IGNORE_UNEXPECTED_EOF);
 }
 
-} // namespace
-
 TlsContext TlsContext::forNode() {
-    const auto context = std::make_shared<Ssl::context>(Ssl::context::tlsv13_client);
-    boost::system::error_code ignored; // Without a trust store, every certificate is rejected.
-    context->set_default_verify_paths(ignored);
-    context->set_verify_mode(Ssl::verify_peer);
-    return TlsContext(context);
+    const TlsContext context;
+    SSL_CTX_set_default_verify_paths(context.native()); // Without a trust store, every certificate is rejected.
+    SSL_CTX_set_verify(context.native(), SSL_VERIFY_PEER, nullptr);
+    return context;
 }
 
 TlsContext TlsContext::forRelay(const std::string& certificateChainFile, const std::string& keyFile) {
-    const auto context = std::make_shared<Ssl::context>(Ssl::context::tlsv13_server);
-    SSL_CTX_set_num_tickets(context->native_handle(), 0);
-    boost::system::error_code failure;
-    context->use_certificate_chain_file(certificateChainFile, failure);
-    checkRead("certificate", certificateChainFile, failure);
-    context->use_private_key_file(keyFile, Ssl::context::pem, failure);
-    checkRead("key", keyFile, failure);
-    if (SSL_CTX_check_private_key(context->native_handle()) != 1) {
-        throw Error(Error::Kind::system, "the key " + keyFile + " does not belong to the certificate");
+    const TlsContext context;
+    SSL_CTX_set_num_tickets(context.native(), 0);
+    if (SSL_CTX_use_certificate_chain_file(context.native(), certificateChainFile.c_str()) != 1) {
+        throw Error(Error::Kind::system, "cannot use the certificate " + certificateChainFile + ": " + takeTlsFailure());
     }
-    return TlsContext(context);
+    if (SSL_CTX_use_PrivateKey_file(context.native(), keyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
+        SSL_CTX_check_private_key(context.native()) != 1) {
+        throw Error(Error::Kind::system, "cannot use the key " + keyFile + ": " + takeTlsFailure());
+    }
+    return context;
+}
+
+std::string takeTlsFailure() {
+    const unsigned long failure = ERR_get_error();
+    ERR_clear_error();
+    if (ERR_SYSTEM_ERROR(failure)) {
+        return std::generic_category().message(ERR_GET_REASON(failure));
+    }
+    const char* reason = ERR_reason_error_string(failure);
+    return reason != nullptr ? reason : "an unknown failure";
 }
 
 } // namespace Quon

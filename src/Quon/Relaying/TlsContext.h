@@ -3,9 +3,7 @@
 #include <memory>
 #include <string>
 
-namespace boost::asio::ssl {
-class context;
-}
+struct ssl_ctx_st;
 
 namespace Quon {
 
@@ -17,12 +15,15 @@ public:
     /// Reads PEM files. Throws `Error` (`system`), naming the file.
     static TlsContext forRelay(const std::string& certificateChainFile, const std::string& keyFile);
 
-    [[nodiscard]] boost::asio::ssl::context& native() const { return *context_; }
+    [[nodiscard]] ssl_ctx_st* native() const { return context_.get(); }
 
 private:
-    explicit TlsContext(std::shared_ptr<boost::asio::ssl::context> context) : context_(std::move(context)) {}
+    TlsContext();
 
-    std::shared_ptr<boost::asio::ssl::context> context_;
+    std::shared_ptr<ssl_ctx_st> context_;
 };
+
+/// The first of the failures that OpenSSL has noted on this thread, in words. Forgets them all.
+std::string takeTlsFailure();
 
 } // namespace Quon
