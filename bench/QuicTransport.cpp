@@ -140,6 +140,7 @@ double secondsOn(clockid_t clock) {
     return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
 }
 
+/// Of the two network threads.
 void processorShareAt15Megabits(benchmark::State& state) {
     Base::EventLoop loop;
     const Endpoint host = bindOnLoopback();
@@ -147,13 +148,12 @@ void processorShareAt15Megabits(benchmark::State& state) {
     const Session session = openSession(loop, viewer, host);
     const clockid_t hostClock = networkClock(loop, session.viewer, session.host);
     const clockid_t viewerClock = networkClock(loop, session.host, session.viewer);
-    const auto hostSeconds = [&] { return secondsOn(hostClock) + secondsOn(CLOCK_THREAD_CPUTIME_ID); };
     for (auto _ : state) {
-        const double hostBefore = hostSeconds();
+        const double hostBefore = secondsOn(hostClock);
         const double viewerBefore = secondsOn(viewerClock);
         const VideoFeed video(loop, session, 29);
         await(loop, Base::sleepFor(5s));
-        state.counters["host_percent"] = (hostSeconds() - hostBefore) / 5 * 100;
+        state.counters["host_percent"] = (secondsOn(hostClock) - hostBefore) / 5 * 100;
         state.counters["viewer_percent"] = (secondsOn(viewerClock) - viewerBefore) / 5 * 100;
         state.counters["Mbit/s"] = static_cast<double>(video.receivedDatagrams()) * datagramSize * 8 / 5e6;
     }

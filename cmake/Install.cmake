@@ -19,3 +19,12 @@ install(CODE "
     execute_process(COMMAND update-desktop-database \"\${entries}\")
   endif()
 ")
+
+# The relay belongs on a server, so it is installed only by `--component relay`.
+install(TARGETS cavuno-relay COMPONENT relay EXCLUDE_FROM_ALL)
+install(CODE "
+  cmake_path(ABSOLUTE_PATH CMAKE_INSTALL_PREFIX OUTPUT_VARIABLE prefix)
+  cmake_path(APPEND prefix ${CMAKE_INSTALL_BINDIR} cavuno-relay OUTPUT_VARIABLE program)
+  configure_file(\"${PROJECT_SOURCE_DIR}/packaging/cavuno-relay.service.in\" \"${PROJECT_BINARY_DIR}/cavuno-relay.service\" @ONLY)
+" COMPONENT relay EXCLUDE_FROM_ALL)
+install(FILES ${PROJECT_BINARY_DIR}/cavuno-relay.service DESTINATION lib/systemd/system COMPONENT relay EXCLUDE_FROM_ALL)
