@@ -79,9 +79,9 @@ void idleNodes(benchmark::State& state) {
         while (std::ssize(nodes) < state.range(0)) {
             nodes.emplace_back(reactor, local.relay->url(), tls).logIn();
         }
-        // Long enough for every node's first ping.
+        // Longer than either end bears silence, so that only pings keep the nodes there.
         Timer end(reactor, [&] { reactor.stop(); });
-        end.setAfter(20s);
+        end.setAfter(95s);
         reactor.run();
         state.counters["resident_MB"] = local.residentMegabytes();
         state.counters["nodes"] = static_cast<double>(

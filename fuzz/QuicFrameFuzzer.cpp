@@ -2,7 +2,8 @@
 #include "Quon/Wire.h"
 
 // Anyone can complete a handshake, with a key made up for it, and then send whatever frames it likes. The input is a
-// byte that picks the victim and how far the handshake has come, and a series of such packets: a byte of flags for what the victim does meanwhile, a byte of length, and the frames.
+// byte that picks the victim and how far the handshake has come, and a series of such packets: a byte of flags for what
+// the victim does meanwhile, a byte of length, and the frames.
 namespace {
 
 using namespace Quon;
@@ -22,8 +23,8 @@ struct Side {
 void forge(Side& attacker, Side& victim, Base::ByteView frames, Time now) {
     // Something to overwrite. During the handshake, what it sends again must do.
     if (attacker.session->isEstablished()) {
-    attacker.session->outgoing().queueDatagram(Base::Bytes(largestPayload));
-}
+        attacker.session->outgoing().queueDatagram(Base::Bytes(largestPayload));
+    }
     attacker.session->expire(now);
     std::vector<Base::Bytes> packets;
     forgedPayload = frames;
@@ -51,9 +52,10 @@ void act(QuicSession& victim, std::uint8_t flags, bool isAcceptor, Time now) {
 } // namespace
 
 /// Takes the place of the library's function of this name.
-int ngtcp2_crypto_encrypt_cb(std::uint8_t* sealed, const ngtcp2_crypto_aead* aead, const ngtcp2_crypto_aead_ctx* context,
-                             const std::uint8_t* plain, std::size_t size, const std::uint8_t* nonce,
-                             std::size_t nonceSize, const std::uint8_t* header, std::size_t headerSize) {
+int ngtcp2_crypto_encrypt_cb(std::uint8_t* sealed, const ngtcp2_crypto_aead* aead,
+                             const ngtcp2_crypto_aead_ctx* context, const std::uint8_t* plain, std::size_t size,
+                             const std::uint8_t* nonce, std::size_t nonceSize, const std::uint8_t* header,
+                             std::size_t headerSize) {
     Base::Bytes payload = Base::toBytes(forgedPayload.value_or(Base::ByteView(plain, size)));
     payload.resize(size);
     return ngtcp2_crypto_encrypt(sealed, aead, context, payload.data(), size, nonce, nonceSize, header, headerSize);

@@ -99,7 +99,8 @@ struct QuicSession::Callbacks {
     static int decrypt(std::uint8_t* frames, const ngtcp2_crypto_aead* aead, const ngtcp2_crypto_aead_ctx* context,
                        const std::uint8_t* sealed, std::size_t size, const std::uint8_t* nonce, std::size_t nonceSize,
                        const std::uint8_t* header, std::size_t headerSize) {
-        const int result = ngtcp2_crypto_decrypt_cb(frames, aead, context, sealed, size, nonce, nonceSize, header, headerSize);
+        const int result =
+            ngtcp2_crypto_decrypt_cb(frames, aead, context, sealed, size, nonce, nonceSize, header, headerSize);
         if (result != 0 || hasLongHeader({header, headerSize})) {
             return result;
         }

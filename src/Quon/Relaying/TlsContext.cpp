@@ -31,7 +31,8 @@ TlsContext TlsContext::forRelay(const std::string& certificateChainFile, const s
     const TlsContext context;
     SSL_CTX_set_num_tickets(context.native(), 0);
     if (SSL_CTX_use_certificate_chain_file(context.native(), certificateChainFile.c_str()) != 1) {
-        throw Error(Error::Kind::system, "cannot use the certificate " + certificateChainFile + ": " + takeTlsFailure());
+        throw Error(Error::Kind::system,
+                    "cannot use the certificate " + certificateChainFile + ": " + takeTlsFailure());
     }
     if (SSL_CTX_use_PrivateKey_file(context.native(), keyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
         SSL_CTX_check_private_key(context.native()) != 1) {

@@ -23,7 +23,7 @@ constexpr std::size_t largestQueue = 256 << 10;
 constexpr int largestKernelQueue = 64 << 10;
 // For sent bytes to be acknowledged. This also ends a peer that has stopped reading.
 constexpr auto stallLimit = 10s;
-// A node pings after half of its limit, which keeps its router's mapping alive as well.
+// Each end pings after half of its limit, which keeps the router's mapping alive as well.
 constexpr auto nodesSilenceLimit = 30s;
 constexpr auto relaysSilenceLimit = 90s;
 
@@ -69,12 +69,12 @@ public:
 
     void dial(const RelayUrl& url, const SocketAddress& address) {
         url_ = url;
-        limitSilence(nodesSilenceLimit, true);
+        limitSilence(nodesSilenceLimit);
         socket().async_connect(toEndpoint(address), then(&Channel::secure));
     }
 
     void accept(Base::FileDescriptor accepted) {
-        limitSilence(relaysSilenceLimit, false);
+        limitSilence(relaysSilenceLimit);
         const auto protocol = toEndpoint(localAddressOf(accepted.get()).value_or(SocketAddress{})).protocol();
         Failure failure;
         if (!socket().assign(protocol, accepted.get(), failure)) {
@@ -99,7 +99,7 @@ public:
 
     void abandon() {
         listener_ = nullptr;
-        limitSilence(Beast::websocket::stream_base::none(), false); // Or its timer would keep the stream alive.
+        limitSilence(Beast::websocket::stream_base::none()); // Or its timer would keep the stream alive.
         Failure ignored;
         socket().close(ignored);
     }
@@ -128,9 +128,10 @@ private:
 
     Continuation then(void (Channel::*step)()) { return {shared_from_this(), step}; }
 
-    void limitSilence(Base::Duration limit, bool pings) {
+    void limitSilence(Base::Duration limit) {
         using Options = Beast::websocket::stream_base;
-        stream_.set_option(Options::timeout{Options::none(), limit, pings});
+        // Only an end that sends pings counts those of the other as signs of life.
+        stream_.set_option(Options::timeout{Options::none(), limit, true});
     }
 
     void secure() {
