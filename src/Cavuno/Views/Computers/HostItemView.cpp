@@ -101,8 +101,14 @@ QWidget* hostRow(const HostItem& item, const HostActions& actions) {
     QWidget* picture = fixedWidth(scaled(120), new HostThumbnail(item, {.cornerRadius = 10}));
     Text* statusLine = detailText(HostSummary(item.host).statusLine(item.status, item.now));
     Stack* words = column({.spacing = 4}, {titleText(item), row({.spacing = 6}, {statusDot(item.status), statusLine})});
-    return row({.spacing = 16, .padding = 12}, {picture, fillWidth(words), connectButton(item, actions, true),
-                                                moreButton(item, actions, MoreButtonForm::well)});
+    QWidget* connect = connectButton(item, actions, true);
+    QWidget* more = moreButton(item, actions, MoreButtonForm::well);
+    if (usesAccessibilitySizes()) {
+        // Beside the buttons, large text would have room for half a word.
+        return column({.spacing = 12, .padding = 12},
+                      {row({.spacing = 16}, {picture, fillWidth(words)}), row({.spacing = 12}, {connect, more})});
+    }
+    return row({.spacing = 16, .padding = 12}, {picture, fillWidth(words), connect, more});
 }
 
 QWidget* contentFor(HostLayout form, const HostItem& item, const HostActions& actions) {
