@@ -1,3 +1,4 @@
+#include "Cavuno/Input/WheelNotches.h"
 #include "Cavuno/Views/Session/PicturePainting.h"
 #include "Cavuno/Views/Session/ScrollPhases.h"
 #include "Cavuno/Views/Session/SessionVideoView.h"
@@ -64,6 +65,7 @@ protected:
 class VideoViewTest : public SessionWindowTest {
 protected:
     static constexpr Qt::KeyboardModifiers zooming = Qt::ControlModifier | Qt::ShiftModifier;
+    static constexpr QPointF middle{256, 192};
 
     VideoViewTest() {
         connect();
@@ -82,6 +84,24 @@ protected:
         QWheelEvent event(position, surface()->mapToGlobal(position), {}, angle, {}, modifiers, Qt::NoScrollPhase,
                           false);
         QApplication::sendEvent(surface(), &event);
+    }
+
+    /// One gesture of two fingers, with the pointer in the middle of the view.
+    void swipe(std::initializer_list<QPoint> steps) {
+        const QPointingDevice touchpad("touchpad", 1, QInputDevice::DeviceType::TouchPad,
+                                       QPointingDevice::PointerType::Finger, QInputDevice::Capability::Scroll, 2, 3);
+        for (const QPoint angle : steps) {
+            QWheelEvent event(middle, surface()->mapToGlobal(middle), {}, angle, {}, {}, Qt::NoScrollPhase, false,
+                              Qt::MouseEventNotSynthesized, &touchpad);
+            QApplication::sendEvent(surface(), &event);
+        }
+        executor.advance(ScrollPhases::silence);
+    }
+
+    void pinchToTwiceTheSize() {
+        QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, middle, middle,
+                                  surface()->mapToGlobal(middle), 1, {});
+        QApplication::sendEvent(surface(), &pinch);
     }
 
     void key(QEvent::Type type, Qt::Key key, std::uint32_t keyCode, std::uint32_t state = 0, bool isRepeat = false) {
@@ -145,22 +165,41 @@ TEST_F(VideoViewTest, AMouseZoomsAndPansWithoutTheHostSeeingItsWheel) {
     EXPECT_EQ(sent(), (Sent{PointerMove{0.25, 0.5}})) << "another display is fitted again";
 }
 
-TEST_F(VideoViewTest, SmoothScrollingIsAGestureForTheHostUntilThePictureIsZoomed) {
-    turnWheel({256, 192}, {0, -120});
+TEST_F(VideoViewTest, AFineWheelScrollsTheHostHoweverSlowlyItTurnsAndWhateverTheZoom) {
+    turnWheel(middle, {0, -120});
     EXPECT_EQ(sent(), (Sent{PointerMove{0.5, 0.5}, Scroll{{0, -10}}}));
 
-    turnWheel({256, 192}, {0, 30});
-    turnWheel({256, 192}, {0, 120});
-    executor.advance(ScrollPhases::silence);
+    for (const bool isZoomed : {false, true}) {
+        WheelNotches hostWheel;
+        int notches = 0;
+        for (int step = 0; step < 8; ++step) {
+            turnWheel(middle, {0, -15});
+            executor.advance(ScrollPhases::silence);
+        }
+        for (const Message& message : sent()) {
+            const auto* scroll = message.as<Scroll>();
+            notches += scroll ? hostWheel.add(scroll->event).vertical : 0;
+        }
+        EXPECT_EQ(notches, -1) << "zoomed: " << isZoomed;
+        pinchToTwiceTheSize();
+    }
+}
+
+TEST_F(VideoViewTest, ATouchpadPansWhileThePictureHasRoomAndScrollsTheHostOtherwise) {
+    swipe({{0, 30}, {0, 0}, {0, 120}});
     EXPECT_EQ(sent(), (Sent{PointerMove{0.5, 0.5}, Scroll{{0, 10, ScrollPhase::began}},
                             Scroll{{0, 40, ScrollPhase::changed}}, Scroll{{0, 0, ScrollPhase::ended}}}));
 
-    QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, {256, 192},
-                              {256, 192}, surface()->mapToGlobal(QPointF(256, 192)), 1, {});
-    QApplication::sendEvent(surface(), &pinch);
-    turnWheel({256, 192}, {384, 0});
-    executor.advance(ScrollPhases::silence);
+    pinchToTwiceTheSize();
+    swipe({{384, 0}});
     EXPECT_EQ(sent(), (Sent{PointerMove{0.5, 0.5}, PointerMove{0.375, 0.5}}));
+
+    swipe({{0, 192}, {0, 120}});
+    EXPECT_EQ(sent(), (Sent{PointerMove{0.375, 0.375}})) << "a pan that meets the edge stays a pan";
+
+    swipe({{3, 120}});
+    EXPECT_EQ(sent(), (Sent{PointerMove{0.375, 0.375}, Scroll{{1, 40, ScrollPhase::began}},
+                            Scroll{{0, 0, ScrollPhase::ended}}}));
 }
 
 TEST_F(VideoViewTest, EveryKeyGoesToTheHostWhileStreamingAndQuitNeverFires) {

@@ -6,16 +6,14 @@
 
 namespace Cavuno {
 
-/// Makes gestures of smooth scrolling. X11 reports only the steps, so a gesture begins with the first and ends when
-/// they stop coming. Owned by a video view; main thread only.
+/// Makes gestures of a touchpad's scrolling. X11 reports only the steps, so a gesture begins with the first and ends
+/// when they stop coming. Owned by a video view; main thread only.
 class ScrollPhases {
 public:
     /// Longer than the gap between two steps of slow fingers.
     static constexpr auto silence = 150ms;
 
     ScrollPhases(Base::Executor& executor, std::function<void()> onEnded);
-
-    [[nodiscard]] bool isInGesture() const { return isInGesture_; }
 
     /// Notes a step and gives its phase, a value of `AppKitInput::Phase`.
     [[nodiscard]] unsigned step();

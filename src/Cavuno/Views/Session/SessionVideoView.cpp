@@ -45,11 +45,9 @@ QPointF wheelAngle(const QWheelEvent& event) {
     return event.modifiers().testFlag(Qt::AltModifier) ? event.angleDelta().transposed() : event.angleDelta();
 }
 
-/// X11 has no mark for smooth scrolling, and its pixel deltas depend on the driver. Parts of a notch give it away.
-bool isSmooth(const QWheelEvent& event) {
-    const auto isPartial = [](int angle) { return std::fmod(angle, X11Input::anglePerNotch) != 0; };
-    return event.deviceType() == QInputDevice::DeviceType::TouchPad || isPartial(event.angleDelta().x()) ||
-           isPartial(event.angleDelta().y());
+/// Whether the picture has room to follow fingers that set off along `delta`, leaving aside their drift across it.
+bool canFollow(DesktopZoom zoom, QPointF delta) {
+    return std::abs(delta.x()) > std::abs(delta.y()) ? zoom.pan(delta.x(), 0) : zoom.pan(0, delta.y());
 }
 
 QRectF scaledBy(const QRectF& rect, double factor) {
@@ -159,13 +157,17 @@ void SessionVideoView::mouseReleaseEvent(QMouseEvent* event) {
 void SessionVideoView::wheelEvent(QWheelEvent* event) {
     refreshZoom();
     const QPointF angle = wheelAngle(*event);
+    if (angle.isNull()) {
+        return; // Qt follows every diagonal step with an empty one.
+    }
     const QPointF notches = angle / X11Input::anglePerNotch;
     if (event->modifiers() == zoomModifiers) {
         const double magnification = std::pow(zoomPerNotch, notches.y()) - 1;
         zoomChanged(zoom_.magnify(magnification, toPoint(event->position())), event->position());
-    } else if (isSmooth(*event) || scrollPhases_.isInGesture()) {
+    } else if (event->deviceType() == QInputDevice::DeviceType::TouchPad) {
         scroll(notches * pointsPerSmoothNotch, scrollPhases_.step(), event->position());
     } else {
+        // Parts of a notch too. The host adds them up however slowly they come, which it would not do across gestures.
         sendScroll(X11Input::wheel(angle.x(), angle.y()), event->position());
     }
 }
@@ -222,7 +224,8 @@ void SessionVideoView::releaseButton(MouseButton button) {
 }
 
 void SessionVideoView::scroll(QPointF delta, unsigned phase, QPointF pointer) {
-    if (zoom_.scrollTarget(true, phase, AppKitInput::none) == DesktopZoom::ScrollTarget::view) {
+    // Only a gesture's first step decides. One that sets off against the picture's edge is left to the host.
+    if (zoom_.scrollTarget(canFollow(zoom_, delta), phase, AppKitInput::none) == DesktopZoom::ScrollTarget::view) {
         zoomChanged(zoom_.pan(delta.x(), delta.y()), pointer);
     } else {
         sendScroll(AppKitInput::scroll(delta.x(), delta.y(), true, phase, AppKitInput::none), pointer);

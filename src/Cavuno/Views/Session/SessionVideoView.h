@@ -18,8 +18,11 @@ class ClientSession;
 
 /// Shows a session's picture and sends it the input made on it. Main thread only.
 ///
-/// Zoom and pan stay on this side. A touchpad pinches and scrolls. A mouse holds Ctrl and Shift: the wheel then zooms,
-/// dragging with the wheel pressed pans, and double-clicking the wheel switches between twice the size and the fit.
+/// Zoom and pan stay on this side. A touchpad pinches, and its scrolling pans as long as the picture has room to move.
+/// A wheel always scrolls the host, unless Ctrl and Shift are held: it then zooms, dragging with it pressed pans, and
+/// double-clicking it switches between twice the size and the fit.
+///
+/// The picture has no pointer in it, so this desktop's own stays visible and stands for the host's.
 class SessionVideoView : public QWidget {
 public:
     /// `onClose` runs when the view's window closes, after held input has been released.
