@@ -170,7 +170,7 @@ Dial::Listener ClientSession::dialListener() {
     const auto reportLoss = [lifeline = std::weak_ptr(lifeline_)](std::int64_t count) {
         if (const auto session = lifeline.lock()) {
             (*session)->meter_.addLostFrames(count);
-            (*session)->video_.recover();
+            (*session)->video_.requestKeyframe();
         }
     };
     return {

@@ -105,6 +105,8 @@ private:
         HostLink link;
         /// The host has shown the pinned UUID and a version that this viewer speaks.
         bool hasGreeted = false;
+        /// As last received.
+        std::optional<WimbraKit::Messages::HostInfo> hostInfo;
         /// As last sent.
         std::optional<WimbraKit::AudioRoute> audioRoute;
         std::optional<WimbraKit::VideoRequest> videoRequest;

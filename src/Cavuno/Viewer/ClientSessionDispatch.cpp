@@ -42,7 +42,12 @@ std::optional<std::string> ClientSession::pairCode() const {
 }
 
 void ClientSession::confirmPairCode() {
-    auto held = pairRequest_ ? pairRequest_->confirm() : std::nullopt;
+    // A host can start a comparison while the session reconnects, but no window shows that code.
+    const auto* connecting = state().as<SessionStates::Connecting>();
+    if (!connecting || connecting->step != ConnectStep::approve || !pairRequest_) {
+        return;
+    }
+    auto held = pairRequest_->confirm();
     if (!held) {
         return;
     }
@@ -72,7 +77,7 @@ void ClientSession::handlePairing(Message message) {
         lifecycle_.advance(ConnectEvents::PairCodeShown{});
     } else if (std::holds_alternative<PairRequestClient::Close>(outcome)) {
         clientSessionLog.error("{} out of order while pairing", name(type));
-        lifecycle_.fail(ConnectFailures::Lost{"out of order while pairing"});
+        lifecycle_.fail(ConnectFailures::Lost{ConnectFailures::outOfOrderWhilePairing});
     }
 }
 
@@ -160,12 +165,21 @@ void ClientSession::handlePaired(const Messages::Paired& paired) {
     clientSessionLog.notice("Paired with {}", Base::Private{*hostName_});
     pairing_.reset();
     pairRequester_.set(std::nullopt);
+
+    // A host that still knew this viewer has described itself already, when there was no entry to keep that in.
+    if (*isAdmitted_) {
+        onUpdate_(Messages::DisplayList{*displays_});
+    }
+    if (connection_->hostInfo) {
+        onUpdate_(*connection_->hostInfo);
+    }
 }
 
 void ClientSession::handleHostInfo(const Messages::HostInfo& message) {
     if (!*isAdmitted_) {
         return;
     }
+    connection_->hostInfo = message;
     const HostOS os = message.info.os.value_or(HostOS::macOS);
     latch_.desktop.hostOS = os;
     hostPlatform_.set(platformName(os, message.info.modelName));

@@ -3,6 +3,13 @@
 #include "Quon/Error.h"
 
 namespace Cavuno {
+namespace {
+
+/// More than a fast mouse queues in the longest silence. Every ping is answered, so without a limit a host that sends
+/// them and reads nothing would fill the memory.
+constexpr std::size_t longestBacklog = 65'536;
+
+} // namespace
 
 std::uint64_t wallClockMicros(const Base::Executor& executor) {
     return static_cast<std::uint64_t>(executor.date().time_since_epoch() / 1us);
@@ -16,6 +23,14 @@ HostLink::HostLink(Base::Executor& executor, std::shared_ptr<GlissarkNet::Messag
 
 HostLink::~HostLink() {
     channel_->cancel();
+}
+
+void HostLink::send(WimbraKit::Message message) {
+    if (outgoing_.size() >= longestBacklog) {
+        abort("the host has stopped reading");
+        return;
+    }
+    outgoing_.push(std::move(message));
 }
 
 void HostLink::abort(std::string reason) {

@@ -17,7 +17,8 @@ public:
     [[nodiscard]] const GlissarkNet::MessageChannel& channel() const { return *channel_; }
 
     /// Never waits. A ping is stamped as it leaves, so that the queue does not count as round trip.
-    void send(WimbraKit::Message message) { outgoing_.push(std::move(message)); }
+    /// It aborts the connection of a host that has long stopped reading.
+    void send(WimbraKit::Message message);
 
     /// Ends the channel's incoming messages, and remembers why.
     void abort(std::string reason);

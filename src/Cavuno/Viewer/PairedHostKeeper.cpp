@@ -15,6 +15,14 @@ namespace {
 /// Several times the size that hosts send. A few kilobytes of JPEG can claim gigabytes of pixels.
 constexpr int longestThumbnailSide = 2048;
 
+/// A display list can be megabytes long, and all paired computers share one keychain item.
+bool isWorthKeeping(const std::vector<DisplayInfo>& displays) {
+    constexpr std::size_t mostDisplays = 64;
+    constexpr std::size_t longestName = 1024;
+    const auto isPlausible = [](const DisplayInfo& display) { return display.name.size() <= longestName; };
+    return displays.size() <= mostDisplays && std::ranges::all_of(displays, isPlausible);
+}
+
 } // namespace
 
 PairedHostKeeper::PairedHostKeeper(const ClientEnvironment& environment,
@@ -67,7 +75,10 @@ void PairedHostKeeper::applyHostUpdate(const HostUpdate& update, const Base::UUI
     }
     if (const auto* list = std::get_if<Messages::DisplayList>(&update)) {
         change(id, Author::host, [&](PairedHost& host) {
-            std::ranges::transform(list->displays, std::back_inserter(host.displays.emplace()), CachedDisplay::from);
+            if (isWorthKeeping(list->displays)) {
+                std::ranges::transform(list->displays, std::back_inserter(host.displays.emplace()),
+                                       CachedDisplay::from);
+            }
             host.lastConnected = environment_.executor.date();
         });
     } else if (const auto* message = std::get_if<Messages::HostInfo>(&update)) {

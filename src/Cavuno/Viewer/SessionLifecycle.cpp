@@ -29,7 +29,7 @@ void SessionLifecycle::admit() {
     if (state_->as<Reconnecting>()) {
         clientSessionLog.notice("Admitted again");
         state_.set(Streaming{});
-        deadline_.release();
+        armDeadline();
     }
     advance(ConnectEvents::DisplayListReceived{});
 }
@@ -48,19 +48,15 @@ Base::Duration SessionLifecycle::reconnect(ConnectFailure failure) {
     const Base::Instant since = series ? series->since : executor_.now();
     clientSessionLog.notice("Connection failed ({}), retry {}", failure.description(), retryCount);
 
+    lastFailure_ = std::move(failure);
     progress_.set(std::nullopt);
     state_.set(Reconnecting{retryCount + 1, since});
-    deadline_ = executor_.postAt(since + ConnectProgress::reconnectLimit, [this, lastFailure = std::move(failure)] {
-        clientSessionLog.notice("No reconnection after {} seconds", ConnectProgress::reconnectLimit.count());
-        endAttempt(lastFailure, ConnectStep::reach);
-    });
+    armDeadline();
     return Base::toDuration(ReconnectBackoff::delay(retryCount, 500ms, 30s));
 }
 
 void SessionLifecycle::followProgress() {
     const ConnectProgress& progress = **progress_;
-    deadline_.release();
-
     if (const auto* failed = std::get_if<ConnectProgress::Failed>(&progress.phase())) {
         endAttempt(failed->failure, failed->at);
     } else if (const auto* active = std::get_if<ConnectProgress::Active>(&progress.phase())) {
@@ -68,9 +64,21 @@ void SessionLifecycle::followProgress() {
             clientSessionLog.notice("Step {}", title(active->step));
         }
         state_.set(Connecting{active->step, active->since});
-        deadline_ = executor_.postAt(*progress.deadline(), [this] { advance(ConnectEvents::Tick{}); });
     } else {
         state_.set(Streaming{});
+    }
+    armDeadline();
+}
+
+void SessionLifecycle::armDeadline() {
+    deadline_.release();
+    if (state_->as<Connecting>()) {
+        deadline_ = executor_.postAt(*progress()->deadline(), [this] { advance(ConnectEvents::Tick{}); });
+    } else if (const auto* series = state_->as<Reconnecting>()) {
+        deadline_ = executor_.postAt(series->since + ConnectProgress::reconnectLimit, [this] {
+            clientSessionLog.notice("No reconnection after {} seconds", ConnectProgress::reconnectLimit.count());
+            endAttempt(lastFailure_, ConnectStep::reach);
+        });
     }
 }
 

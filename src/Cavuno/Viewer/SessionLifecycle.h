@@ -33,6 +33,7 @@ public:
 
 private:
     void followProgress();
+    void armDeadline();
     void endAttempt(WimbraKit::ConnectFailure failure, WimbraKit::ConnectStep step);
 
     Base::Executor& executor_;
@@ -40,6 +41,8 @@ private:
     Base::Observed<SessionState> state_;
     Base::Observed<std::optional<WimbraKit::ConnectProgress>> progress_;
     Base::Observed<std::optional<Base::Date>> failedAt_;
+    /// What the session fails with if its reconnections run out of time.
+    WimbraKit::ConnectFailure lastFailure_;
     Base::Hold deadline_;
 };
 

@@ -11,9 +11,9 @@ constexpr auto keyframeRequestGap = 500ms;
 } // namespace
 
 VideoReceiver::VideoReceiver(Base::Executor& executor, Platform::VideoDecoding& decoding,
-                             std::function<void()> requestKeyframe)
+                             std::function<void()> sendRequest)
     : executor_(executor),
-      requestKeyframe_(std::move(requestKeyframe)),
+      sendRequest_(std::move(sendRequest)),
       layer_(executor, decoding),
       lastKeyframeRequest_(executor.now() - 1s) {}
 
@@ -23,7 +23,7 @@ bool VideoReceiver::show(const WimbraKit::Messages::VideoFrame& frame) {
         clientSessionLog.error("Renderer failed: {}", *failure);
         layer_.flush();
         restart();
-        requestKeyframe_();
+        sendRequest_();
     }
     auto sample = assembler_.assemble(frame.header, frame.data);
     if (!sample) {
@@ -36,18 +36,18 @@ bool VideoReceiver::show(const WimbraKit::Messages::VideoFrame& frame) {
     return true;
 }
 
-void VideoReceiver::recover() {
+void VideoReceiver::requestKeyframe() {
     awaitingKeyframe_ = true;
     restart();
     if (const Base::Instant now = executor_.now(); now - lastKeyframeRequest_ > keyframeRequestGap) {
         lastKeyframeRequest_ = now;
-        requestKeyframe_();
+        sendRequest_();
     }
 }
 
 void VideoReceiver::remind() {
-    if (awaitingKeyframe_ || mayHaveLostFrames_) {
-        recover();
+    if (awaitingKeyframe_ || mayHaveLostFrames_ || layer_.failure()) {
+        requestKeyframe();
     }
 }
 

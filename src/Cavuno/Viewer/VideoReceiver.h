@@ -9,7 +9,7 @@ namespace Cavuno {
 /// The client session owns it; main thread only.
 class VideoReceiver {
 public:
-    VideoReceiver(Base::Executor& executor, Platform::VideoDecoding& decoding, std::function<void()> requestKeyframe);
+    VideoReceiver(Base::Executor& executor, Platform::VideoDecoding& decoding, std::function<void()> sendRequest);
 
     [[nodiscard]] DisplayLayer& layer() { return layer_; }
     [[nodiscard]] bool isChroma444() const { return assembler_.isChroma444(); }
@@ -21,15 +21,15 @@ public:
     void restart() { assembler_.needsKeyframe = true; }
 
     /// Frames were lost. However often that happens, it asks at most every half second.
-    void recover();
+    void requestKeyframe();
     /// The connection was interrupted. Only a later frame would show a gap, and a still screen sends none.
     void suspectLoss() { mayHaveLostFrames_ = true; }
-    /// Asks for the keyframe that has not come, or for one to end the suspicion.
+    /// Asks for the keyframe that has not come, or for one to end the suspicion or to restart a failed decoder.
     void remind();
 
 private:
     Base::Executor& executor_;
-    const std::function<void()> requestKeyframe_;
+    const std::function<void()> sendRequest_;
     DisplayLayer layer_;
     SampleBufferAssembler assembler_;
     bool awaitingKeyframe_ = false;

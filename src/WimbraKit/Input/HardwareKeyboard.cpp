@@ -16,10 +16,20 @@ constexpr std::uint16_t slashKey = 56;
 /// Beside the left Shift key of an ISO keyboard.
 constexpr std::uint16_t isoKey = 100;
 
+struct KeyRange {
+    std::uint16_t first;
+    std::uint16_t last;
+};
+
 /// Letters, digits, Space and punctuation.
+constexpr KeyRange typingKeys[] = {
+    {HIDUsage::letter('A'), HIDUsage::digit(0)},
+    {HIDUsage::space, slashKey},
+    {isoKey, isoKey},
+};
+
 bool isTypingKey(std::uint16_t code) {
-    using namespace HIDUsage;
-    return (code >= letter('A') && code <= digit(0)) || (code >= space && code <= slashKey) || code == isoKey;
+    return std::ranges::any_of(typingKeys, [code](KeyRange keys) { return code >= keys.first && code <= keys.last; });
 }
 
 bool isPrintable(char32_t scalar) {

@@ -35,6 +35,12 @@ std::string endedReason(const ConnectFailure& failure, std::string_view hostName
     if (const auto* takenOver = failure.as<TakenOver>()) {
         return localized("Another device ({}) took control of “{}”.", nameInSentence(takenOver->by), hostName);
     }
+    // A host that still lists this viewer admits it without a code, which the viewer must not trust.
+    if (byCode && failure == ConnectFailure(Lost{outOfOrderWhilePairing})) {
+        return localized("“{}” didn’t show a code. If it still lists this computer, remove it there and try again, or "
+                         "pair with a link.",
+                         hostName);
+    }
     if (failure.as<Lost>()) {
         return localized("The connection to “{}” was lost.", hostName);
     }

@@ -42,6 +42,9 @@ struct Lost {
     bool operator==(const Lost&) const = default;
 };
 
+/// The reason of the `Lost` that ends a code comparison which the host does not follow.
+constexpr const char* outOfOrderWhilePairing = "out of order while pairing";
+
 /// The host closed the connection without admitting the viewer.
 struct Refused {
     bool operator==(const Refused&) const = default;

@@ -229,6 +229,22 @@ TEST_F(Pairing, ACodeConfirmedFirstStaysOnScreenUntilTheHostAnswers) {
     EXPECT_TRUE(session().pairRequester());
 }
 
+TEST_F(Pairing, ACodeThatNoWindowShowsCannotBeConfirmed) {
+    requestPairing();
+    session().confirmPairCode();
+    host.greet();
+    host.admit();
+    host.drop();
+    executor.advance(500ms);
+    host.answer();
+    host.compareCodes();
+    host.greet();
+    host.sendPaired();
+
+    session().confirmPairCode();
+    EXPECT_TRUE(paired().empty());
+}
+
 TEST_F(Pairing, AHeldMessageThatFailsTheSessionStopsThoseBehindIt) {
     requestPairing();
     host.version = 19;

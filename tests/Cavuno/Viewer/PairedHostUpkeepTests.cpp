@@ -31,6 +31,24 @@ TEST_F(PairedList, KeepsWhatTheHostAndTheUserSayAcrossARestart) {
     EXPECT_EQ(paired(), std::vector{expected});
 }
 
+TEST_F(PairedList, WhatAHostSaysBeforeItConfirmsThePairingIsKept) {
+    model().pair(host.invite());
+    host.stream();
+    host.sendPaired();
+    const PairedHost stored = rig.storedPaired().at(0);
+    EXPECT_EQ(stored.mainDisplay(), CachedDisplay::from(host.displays[0]));
+    EXPECT_EQ(stored.modelName, "Linux PC");
+}
+
+TEST_F(PairedList, AHostCannotBloatItWithItsDisplays) {
+    stream();
+    const std::vector<PairedHost> before = rig.storedPaired();
+    host.send(Messages::DisplayList{std::vector<DisplayInfo>(1000)});
+    EXPECT_EQ(rig.storedPaired(), before);
+    host.send(Messages::DisplayList{{{1, std::string(60'000, 'x')}}});
+    EXPECT_EQ(rig.storedPaired(), before);
+}
+
 TEST_F(PairedList, TheUserIsToldOfAChangeThatWasNotSaved) {
     const PairedHost other = rig.makeHost("Other").record();
     rig.storePaired({other});

@@ -317,6 +317,16 @@ TEST_F(Reconnection, AFailedSendEndsTheConnectionAsLost) {
     EXPECT_TRUE(is<Reconnecting>());
 }
 
+TEST_F(Reconnection, AHostThatPingsAndReadsNothingCannotFillTheMemory) {
+    stream();
+    const Base::Hold deafness = host.ends.viewer->stall();
+    for (std::uint64_t nonce = 0; nonce < 70'000 && host.isConnected(); ++nonce) {
+        host.send(Messages::Ping{nonce});
+    }
+    EXPECT_TRUE(is<Reconnecting>());
+    EXPECT_TRUE(log.contains("the host has stopped reading"));
+}
+
 using LiveSession = ViewerTest;
 
 const Sent keyframeRequest{Messages::RequestKeyframe{}};
@@ -372,6 +382,16 @@ TEST_F(LiveSession, AFrameThatCannotBeDecodedAsksForAKeyframeAtOnce) {
     host.sendFrame(false, Testing::corruptShade);
     ASSERT_TRUE(Testing::eventually([&] { return session().displayLayer().failure().has_value(); }));
     host.sendFrame(false, 2);
+    EXPECT_EQ(host.received(), keyframeRequest);
+    host.sendFrame(true, 3);
+    EXPECT_TRUE(rig.awaitPicture(3));
+}
+
+TEST_F(LiveSession, AnUndecodableLastFrameDoesNotLeaveAStillScreenStale) {
+    stream();
+    host.sendFrame(false, Testing::corruptShade);
+    ASSERT_TRUE(Testing::eventually([&] { return session().displayLayer().failure().has_value(); }));
+    executor.advance(1s);
     EXPECT_EQ(host.received(), keyframeRequest);
     host.sendFrame(true, 3);
     EXPECT_TRUE(rig.awaitPicture(3));

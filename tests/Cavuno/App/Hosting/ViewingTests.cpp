@@ -1,6 +1,7 @@
 #include "DesktopViewer.h"
 #include "GlissarkNet/GlissarkNode.h"
 #include "GlissarkNet/PreAuthGate.h"
+#include "WimbraKit/Presentation/EndedReason.h"
 #include "support/Await.h"
 #include "support/TestWindow.h"
 
@@ -98,6 +99,21 @@ TEST_F(Viewing, APairingByLinkOutlastsARestartOfBoth) {
     waitForColor(green);
     EXPECT_EQ(viewer.session().hostPlatform(), PlatformName::linux);
     EXPECT_EQ(*host.model().clientName, "Laptop");
+}
+
+TEST_F(Viewing, AHostThatStillListsAnUnpairedViewerCanBePairedAgain) {
+    pairByCode();
+    viewer.model().endSession();
+    viewer.model().unpair(host.model().deviceID);
+
+    viewer.model().pairDiscovered(viewer.model().hosts().at(0));
+    const ConnectFailure failure = viewer.waitUntil<Failed>().failure;
+    EXPECT_TRUE(endedReason(failure, "Studio", true).ends_with("or pair with a link.")) << failure.description();
+    EXPECT_TRUE(viewer.paired().empty());
+
+    pairByLink();
+    host.waitFor("the pairing", [&] { return !viewer.paired().empty(); });
+    EXPECT_TRUE(viewer.paired().at(0).mainDisplay());
 }
 
 TEST_F(Viewing, TheWallpaperIsKeptUntilUnpairing) {
