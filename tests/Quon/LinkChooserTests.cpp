@@ -97,5 +97,13 @@ TEST_F(LinkChoice, AnAcceptorIsNotLedToAnAddressThatNeverAnswered) {
     }
 }
 
+TEST_F(LinkChoice, AFloodOfOffersIsNotPassedOnAsAFloodOfPings) {
+    for (std::uint16_t port = 1; port <= 100; ++port) {
+        const AddressOffer offer{{SocketAddress::fromText("198.51.100.1:1").withPort(port)}};
+        acceptor.chooser.receive(relay, offer, port, now);
+    }
+    EXPECT_EQ(sentCount, 2) << "the answer to the first offer, and one ping";
+}
+
 } // namespace
 } // namespace Quon

@@ -128,6 +128,11 @@ void LinkChooser::receiveOffer(const Link& link, const AddressOffer& offer, Time
         return;
     }
     if (!isDialler_) {
+        // Each offer has us ping addresses of the dialler's choosing, so a stranger could aim a flood through us.
+        if (now - lastOffer_ < Base::Duration(slowInterval) / 2) {
+            return;
+        }
+        lastOffer_ = now;
         listener_.sendProbe(link, AddressOffer{listener_.ownAddresses()});
     }
     for (const SocketAddress& address : offer.addresses) {

@@ -42,6 +42,14 @@ std::optional<NodeId> presentedKey(gnutls_session_t session) {
     }
 }
 
+/// GnuTLS carries on when a hello lacks QUIC's extension, and ngtcp2 then aborts the process while writing the answer.
+int requireTransportParameters(gnutls_session_t session, unsigned, unsigned, unsigned, const gnutls_datum_t*) {
+    auto* reference = static_cast<ngtcp2_crypto_conn_ref*>(gnutls_session_get_ptr(session));
+    // An acceptor settles on the version when it takes the parameters.
+    const bool hasParameters = ngtcp2_conn_get_negotiated_version(reference->get_conn(reference)) != 0;
+    return hasParameters ? 0 : GNUTLS_E_MISSING_EXTENSION;
+}
+
 } // namespace
 
 void checkGnuTls(int result) {
@@ -81,6 +89,8 @@ TlsSession::TlsSession(const TlsIdentity& identity, const std::vector<Base::Byte
     } else {
         checkGnuTls(ngtcp2_crypto_gnutls_configure_server_session(session));
         gnutls_certificate_server_set_request(session, GNUTLS_CERT_REQUIRE);
+        gnutls_handshake_set_hook_function(session, GNUTLS_HANDSHAKE_CLIENT_HELLO, GNUTLS_HOOK_POST,
+                                           requireTransportParameters);
     }
     checkGnuTls(gnutls_priority_set_direct(session, priorities, nullptr));
     checkGnuTls(gnutls_credentials_set(session, GNUTLS_CRD_CERTIFICATE, identity.credentials()));

@@ -41,6 +41,8 @@ public:
     [[nodiscard]] bool hasMetWrongPeer() const { return hasMetWrongPeer_; }
     [[nodiscard]] const std::optional<NodeId>& peer() const { return peer_; }
 
+    [[nodiscard]] gnutls_session_t handle() const { return session_.get(); }
+
     /// A secret that both sides derive from the completed handshake.
     [[nodiscard]] Base::Bytes exportSecret(std::string_view label, std::size_t size) const;
 
