@@ -26,4 +26,11 @@ bool isStandardCharacter(char32_t scalar) {
     return category != U_SURROGATE && category != U_PRIVATE_USE_CHAR && category != U_UNASSIGNED;
 }
 
+bool isInvisible(char32_t scalar) {
+    constexpr char32_t blankBraillePattern = U'\u2800';
+    const auto codePoint = static_cast<UChar32>(scalar);
+    return u_isUWhiteSpace(codePoint) || u_hasBinaryProperty(codePoint, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ||
+           scalar == blankBraillePattern;
+}
+
 } // namespace Base

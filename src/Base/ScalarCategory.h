@@ -14,4 +14,7 @@ namespace Base {
 /// False for surrogates, private-use and unassigned code points, whose look no standard fixes.
 [[nodiscard]] bool isStandardCharacter(char32_t scalar);
 
+/// Whether it leaves no mark by itself: blanks, joiners, fillers and variation selectors.
+[[nodiscard]] bool isInvisible(char32_t scalar);
+
 } // namespace Base

@@ -12,8 +12,7 @@ namespace GlissarkNet {
 /// Keeps the node's secret key, and other small secrets, in the keychain. The application has one, which outlives its
 /// items. Any thread may call it; calls block, and throw `StoreError`.
 ///
-/// The first operation tests whether the keychain works at all, and the outcome holds for the life of the store. So a
-/// list that could not be read at launch is never overwritten later.
+/// The first operation tests whether the keychain works at all, and the outcome holds for the life of the store.
 class SecretKeyStore {
 public:
     static constexpr std::size_t keyLength = 32;

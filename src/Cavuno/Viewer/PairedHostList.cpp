@@ -8,6 +8,10 @@
 namespace Cavuno {
 
 PairedHostList::PairedHostList(WimbraKit::SecureStorage& storage) : storage_(storage) {
+    load();
+}
+
+void PairedHostList::load() {
     try {
         if (const auto stored = storage_.read()) {
             hosts = WimbraKit::decodePairedHosts(*stored);

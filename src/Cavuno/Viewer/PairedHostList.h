@@ -30,6 +30,8 @@ public:
     void save();
 
 private:
+    void load();
+
     WimbraKit::SecureStorage& storage_;
     bool isUnreadable_ = false;
 };

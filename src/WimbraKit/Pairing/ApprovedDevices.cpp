@@ -20,13 +20,17 @@ std::vector<ApprovedDevice> decode(Base::ByteView bytes) {
 }
 
 Base::Bytes encode(const std::vector<ApprovedDevice>& devices) {
-    Base::Json list = Base::Json::array();
+    // The stored form fixes the order of the keys.
+    using OrderedJson = nlohmann::ordered_json;
+    OrderedJson list = OrderedJson::array();
     for (const ApprovedDevice& device : devices) {
-        Base::Json record = {{"nodeID", device.nodeID}, {"name", device.name}};
-        Base::putOptional(record, "lastConnected", device.lastConnected);
+        OrderedJson record{{"nodeID", device.nodeID}, {"name", device.name}};
+        if (device.lastConnected) {
+            record["lastConnected"] = Base::secondsSince2001(*device.lastConnected);
+        }
         list.push_back(std::move(record));
     }
-    return Base::encodeJson(list);
+    return Base::toBytes(list.dump(-1, ' ', false, OrderedJson::error_handler_t::replace));
 }
 
 auto hasNodeID(std::string_view nodeID) {

@@ -6,6 +6,8 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
+
 namespace WimbraKit::PairCode {
 namespace {
 
@@ -76,7 +78,7 @@ std::optional<Base::Bytes> nodeKey(std::string_view nodeID) {
 std::optional<std::string> promptName(std::string_view announced) {
     const std::string cleaned = printable(announced);
     const std::string_view name = Base::trimmed(Base::firstCharacters(cleaned, maxNameLength));
-    const bool isInvisible = Base::scalars(name).find_first_not_of({U' ', zeroWidthJoiner}) == std::u32string::npos;
+    const bool isInvisible = std::ranges::all_of(Base::scalars(name), Base::isInvisible);
     return isInvisible ? std::nullopt : std::optional<std::string>(name);
 }
 

@@ -65,6 +65,22 @@ TEST_F(SecretService, ALockedKeyringIsNeverMistakenForAnEmptyOne) {
     EXPECT_EQ(keychain.read(key), Bytes{1});
 }
 
+TEST_F(SecretService, AnUpdateNeverWaitsForSomeoneToUnlockTheKeyring) {
+    const Testing::TestKeyring keyring(bus);
+    ASSERT_TRUE(keychain.add(key, Bytes{1}));
+    keyring.lock();
+    Testing::Process monitor({{"dbus-monitor", "type=method_call"}, bus.environment()});
+    monitor.waitForOutput("NameLost");
+
+    EXPECT_EQ(failureOf([&] { (void)keychain.update(key, Bytes{2}); }), Kind::locked);
+    bus.call("org.freedesktop.DBus", "/", "org.freedesktop.DBus.GetId");
+    monitor.waitForOutput("member=GetId");
+    EXPECT_EQ(monitor.output().find("member=Unlock"), std::string::npos);
+
+    EXPECT_EQ(failureOf([&] { (void)keychain.read(key); }), Kind::locked);
+    monitor.waitForOutput("member=Unlock");
+}
+
 TEST_F(SecretService, OnlyOneOfSeveralRacingAddersWins) {
     const Testing::TestKeyring keyring(bus);
     ASSERT_EQ(keychain.read(key), std::nullopt);

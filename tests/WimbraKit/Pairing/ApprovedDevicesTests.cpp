@@ -32,7 +32,7 @@ TEST(ApprovedDevices, ReadsAndWritesTheStoredForm) {
 
     list.markConnected("a", Base::dateFromSecondsSince2001(1.5));
     EXPECT_EQ(Base::asText(*storage->data),
-              R"([{"name":"Zoo","nodeID":"z"},{"lastConnected":1.5,"name":"A","nodeID":"a"}])");
+              R"([{"nodeID":"z","name":"Zoo"},{"nodeID":"a","name":"A","lastConnected":1.5}])");
     EXPECT_FALSE(list.forget(list.devices()[0].nodeID));
     EXPECT_FALSE(list.forget("a"));
     EXPECT_EQ(Base::asText(*storage->data), "[]");

@@ -51,6 +51,7 @@ TEST(PairCode, APromptNameIsOneShortVisibleLine) {
         {" \x01\u200B", std::nullopt},
         {"\u200D\u200D", std::nullopt},
         {"\u200D \u200D", std::nullopt},
+        {"\u3164\uFE0F \u2800\u034F", std::nullopt},
     };
     for (const auto& [announced, shown] : cases) {
         EXPECT_EQ(PairCode::promptName(announced), shown) << announced;

@@ -23,6 +23,9 @@ KeychainError lockedError() {
     return {Kind::locked, Base::localized("The keyring is locked. Unlock it, then open Cavuno again.")};
 }
 
+/// What an operation does about a keyring or an item that is locked.
+enum class WhenLocked { askUser, fail };
+
 /// Calls a GLib function whose last two parameters cancel and report an error, and throws that error as `kind`.
 auto call(Kind kind, auto function, auto... arguments) {
     GError* reported = nullptr;
@@ -90,8 +93,9 @@ private:
 /// have changed since the last.
 class SecretServiceKeychain::Visit {
 public:
-    Visit(Bus& bus, const ItemName& name)
+    Visit(Bus& bus, const ItemName& name, WhenLocked whenLocked = WhenLocked::askUser)
         : lock_(bus.mutex),
+          whenLocked_(whenLocked),
           label_("Cavuno (" + name.account + ")"),
           attributes_(g_hash_table_new(g_str_hash, g_str_equal)) {
         g_hash_table_insert(attributes_.get(), const_cast<char*>("service"), const_cast<char*>(name.service.c_str()));
@@ -148,6 +152,9 @@ public:
 
 private:
     void unlock(void* keyringOrItem) const {
+        if (whenLocked_ == WhenLocked::fail) {
+            throw KeychainError(Kind::locked, Base::localized("The keyring is locked."));
+        }
         GList objects{.data = keyringOrItem};
         GError* error = nullptr;
         const int unlocked = secret_service_unlock_sync(service_.get(), &objects, nullptr, nullptr, &error);
@@ -158,6 +165,7 @@ private:
     }
 
     const std::lock_guard<std::mutex> lock_;
+    const WhenLocked whenLocked_;
     const Base::Hold context_ = usePrivateContext();
     const std::string label_;
     const Base::CHandle<GHashTable, g_hash_table_unref> attributes_;
@@ -191,7 +199,8 @@ bool SecretServiceKeychain::add(const ItemName& name, Base::ByteView secret) {
 }
 
 bool SecretServiceKeychain::update(const ItemName& name, Base::ByteView secret) {
-    const Visit visit(*bus_, name);
+    // The host notes each connection as it admits the viewer, just when nobody may be there to answer a prompt.
+    const Visit visit(*bus_, name, WhenLocked::fail);
     const std::vector<Item> items = visit.find();
     for (const Item& item : items) {
         require(secret_item_set_secret_sync, item.get(), valueOf(secret).get());
