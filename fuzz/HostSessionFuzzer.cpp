@@ -9,13 +9,21 @@
 
 // Several peers say whatever they like to one host while its user, its displays and its clock do the same. Whatever
 // happens, a peer that nobody let in gets nothing and moves nothing, and in the end the computer is as it was.
+//
+// Starting a host costs as much as many steps, and libFuzzer lengthens its inputs only slowly. So the corpus holds
+// whole stories, from which it takes their length.
 namespace {
 
 using namespace Testing;
 using namespace WimbraKit;
 
 constexpr int maxSteps = 200;
-constexpr std::size_t maxPeers = 8;
+// Most peers are soon closed, so only the newest are played.
+constexpr std::size_t playedPeers = 3;
+
+// Few pixels, because filling pictures would otherwise be most of the work.
+const Platform::Display mainDisplay = makeDisplay(1, 192, 108);
+const Platform::ScreenMode matchingMode{{1280, 800}, {128, 80}, 60};
 
 void require(bool condition, const char* promise) {
     if (!condition) {
@@ -27,10 +35,10 @@ void require(bool condition, const char* promise) {
 class Scenario {
 public:
     explicit Scenario(FuzzedDataProvider& input) : input_(input) {
-        rig_.displays.availableModes[1] = {makeMode(1920, 1080), makeMode(1280, 800)};
+        rig_.displays.set({mainDisplay});
+        rig_.displays.availableModes[1] = {*rig_.displays.currentMode(1), matchingMode};
         rig_.model().matchesClientResolution = true;
         rig_.model().newPairingOffer();
-        letIn_.insert(approvedDevice_ = rig_.approve());
         addPeer();
     }
 
@@ -55,9 +63,12 @@ public:
 
 private:
     int pick(int count) { return input_.ConsumeIntegralInRange(0, count - 1); }
-    ScriptedViewer& somePeer() { return *peers_[pick(static_cast<int>(peers_.size()))]; }
+    ScriptedViewer& somePeer() { return *peers_.rbegin()[pick(static_cast<int>(std::min(peers_.size(), playedPeers)))]; }
 
     void addPeer() {
+        if (!rig_.model().approvedDevices->contains(approvedDevice_)) {
+            letIn_.insert(approvedDevice_ = rig_.approve());
+        }
         const std::string nodeID = input_.ConsumeBool() ? approvedDevice_ : "";
         peers_.push_back(&rig_.connect(nodeID, static_cast<HostRig::Route>(pick(3))));
         // Left to chance, few peers would get far.
@@ -82,8 +93,8 @@ private:
 
     void actAsConnection() {
         ScriptedViewer& peer = somePeer();
-        switch (pick(6)) {
-        case 0: peers_.size() < maxPeers ? addPeer() : peer.close(); break;
+        switch (pick(8)) {
+        case 0: requestPairing(peer); break;
         case 1: peer.close(); break;
         case 2: rig_.hostEnd(peer).fail(); break;
         case 3: stall_ = stall_ ? Base::Hold() : rig_.hostEnd(peer).stall(); break;
@@ -93,10 +104,15 @@ private:
                 peer.pair(invite->token);
             }
             break;
-        default: try { peer.requestPairing();
-            } catch (const std::exception&) {
-                // The host would not hear of it.
-            }
+        default: addPeer();
+        }
+    }
+
+    static void requestPairing(ScriptedViewer& peer) {
+        try {
+            peer.requestPairing();
+        } catch (const std::exception&) {
+            // The host would not hear of it.
         }
     }
 
@@ -131,8 +147,8 @@ private:
     void actAsSystem() {
         switch (pick(8)) {
         case 0: executor_.advance(input_.PickValueInArray<Base::Duration>({20ms, 600ms, 3s, 61s})); break;
-        case 1: rig_.displays.set({makeDisplay(1), makeDisplay(2, 64 << pick(2), 64, 1920)}); break;
-        case 2: rig_.displays.set({makeDisplay(1)}); break;
+        case 1: rig_.displays.set({mainDisplay, makeDisplay(2, 64 << pick(2), 64, 1920)}); break;
+        case 2: rig_.displays.set({mainDisplay}); break;
         case 3: rig_.screen.stop(std::runtime_error("broke")); break;
         case 4: rig_.screen.stop(Platform::CaptureStoppedByUser("stopped")); break;
         case 5: rig_.setPermissions(input_.ConsumeBool(), input_.ConsumeBool()); break;
@@ -170,7 +186,7 @@ private:
         require(rig_.input.heldKeys.empty() && rig_.input.heldButtons.empty(), "no input is held");
         require(rig_.inputSources.selected == FakeInputSources::us, "the layout is back");
         require(!rig_.soundOutputs.muted["speakers"] && !rig_.soundCapture.isCapturing(), "the sound is back");
-        require(rig_.displays.list().at(0) == makeDisplay(1), "the mode is back");
+        require(rig_.displays.list().at(0) == mainDisplay, "the mode is back");
         require(rig_.displayAwake.holdCount == 0 && rig_.screen.capturedDisplays().empty(), "nothing is captured");
     }
 
