@@ -63,7 +63,9 @@ public:
 
 private:
     int pick(int count) { return input_.ConsumeIntegralInRange(0, count - 1); }
-    ScriptedViewer& somePeer() { return *peers_.rbegin()[pick(static_cast<int>(std::min(peers_.size(), playedPeers)))]; }
+    ScriptedViewer& somePeer() {
+        return *peers_.rbegin()[pick(static_cast<int>(std::min(peers_.size(), playedPeers)))];
+    }
 
     void addPeer() {
         if (!rig_.model().approvedDevices->contains(approvedDevice_)) {

@@ -152,6 +152,10 @@ void SecretKeyStore::Item::write(Base::ByteView bytes) {
     });
 }
 
+bool SecretKeyStore::Item::isLocked() {
+    return store_.withKeychain([&](Keychain& keychain) { return keychain.isLocked(name_); });
+}
+
 void SecretKeyStore::Item::remove() {
     store_.withKeychain([&](Keychain& keychain) { keychain.remove(name_); });
 }

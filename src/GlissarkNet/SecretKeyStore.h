@@ -41,6 +41,7 @@ public:
 
         [[nodiscard]] std::optional<Base::Bytes> read() override;
         void write(Base::ByteView bytes) override;
+        [[nodiscard]] bool isLocked() override;
         /// A missing item is no failure.
         void remove();
 

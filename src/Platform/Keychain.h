@@ -45,6 +45,9 @@ public:
 
     /// A missing item is no failure.
     virtual void remove(const ItemName& name) = 0;
+
+    /// Whether using the item now would have to wait for the user to unlock it. This call itself never asks.
+    [[nodiscard]] virtual bool isLocked(const ItemName& name) = 0;
 };
 
 } // namespace Platform

@@ -2,6 +2,7 @@
 
 #include "Platform/Keychain.h"
 
+#include <functional>
 #include <map>
 
 namespace Testing {
@@ -34,7 +35,11 @@ public:
         items.erase(name);
     }
 
+    bool isLocked(const ItemName&) override { return static_cast<bool>(unlockPrompt); }
+
     std::map<ItemName, Base::Bytes> items;
+    /// The keychain is locked while this is set. It stands for the time that a write then waits for the user.
+    std::function<void()> unlockPrompt;
     /// Thrown by every operation while it is set.
     std::optional<Platform::KeychainError> failure;
     /// Thrown by every operation but `read` while it is set.
@@ -48,6 +53,9 @@ private:
     }
 
     void requireWritable() const {
+        if (unlockPrompt) {
+            unlockPrompt();
+        }
         failIfSet(failure);
         failIfSet(writeFailure);
     }

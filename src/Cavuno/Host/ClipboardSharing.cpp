@@ -8,9 +8,9 @@ constexpr auto pollInterval = 500ms;
 } // namespace
 
 void ClipboardSharing::startClipboardWatch() {
-    if (!watch_.isActive()) {
+    if (!clipboardWatch_.isActive()) {
         clipboard_.restart();
-        watch_ = Base::spawn(host_.services.executor, watchClipboard());
+        clipboardWatch_ = Base::spawn(host_.services.executor, watchClipboard());
     }
 }
 

@@ -12,7 +12,7 @@ public:
 
     /// The watch runs for as long as there is a controlling session.
     void startClipboardWatch();
-    void stopClipboardWatch() { watch_.cancel(); }
+    void stopClipboardWatch() { clipboardWatch_.cancel(); }
 
     /// What was copied before the setting changed is never sent as text.
     void settingChanged() { clipboard_.skip(); }
@@ -25,7 +25,7 @@ private:
 
     HostContext host_;
     SharedClipboard clipboard_;
-    Base::TaskHandle watch_;
+    Base::TaskHandle clipboardWatch_;
 };
 
 } // namespace Cavuno

@@ -28,7 +28,7 @@ Base::Task<> DisplaySharing::stopCapture(Session& session) {
 Base::Task<> DisplaySharing::replaceCapture(Session& session, std::uint32_t id) {
     co_await stopCapture(session);
     session.input.releaseAll();
-    if (session.isClosed() || session.access != Session::Access::open) {
+    if (!session.isApproved || session.isClosed() || session.access != Session::Access::open) {
         co_return;
     }
 
@@ -76,11 +76,11 @@ std::shared_ptr<DisplayStreamer> DisplaySharing::makeStreamer(Session& session, 
 
     // Both run on the capture's own threads. Making a task runs none of it.
     auto output = [outbox = session.outbox](Message message) { outbox->send(std::move(message)); };
-    auto onStop = [this, &session, enqueue = session.selectionInlet()](DisplayStreamer& streamer,
-                                                                       std::exception_ptr error) {
+    auto onCaptureStop = [this, &session, enqueue = session.selectionInlet()](DisplayStreamer& streamer,
+                                                                              std::exception_ptr error) {
         enqueue(captureStopped(session, streamer.weak_from_this(), std::move(error)));
     };
-    return std::make_shared<DisplayStreamer>(platform, options, std::move(output), std::move(onStop));
+    return std::make_shared<DisplayStreamer>(platform, options, std::move(output), std::move(onCaptureStop));
 }
 
 void DisplaySharing::captureStarted(Session& session, std::uint32_t id) {

@@ -64,10 +64,7 @@ HostModel::HostModel(HostServices services)
     parts_->diagnostics.start(services_.diagnostics);
     loadApprovedDevices();
     reactToSettings();
-    parts_->hostInfo.onChange = [this] {
-        parts_->displayChanges.reconcileDisplays();
-        parts_->briefing.resendWallpapers();
-    };
+    parts_->hostInfo.onChange = [this] { hostEnvironmentChanged(); };
     parts_->presence.start([this](auto channel) { parts_->runner.accept(std::move(channel)); });
 }
 
@@ -116,6 +113,11 @@ void HostModel::reactToSettings() {
             parts_->sharing.matchResolution(*session, *session->displayID);
         }
     });
+}
+
+void HostModel::hostEnvironmentChanged() {
+    parts_->displayChanges.reconcileDisplays();
+    parts_->briefing.resendWallpapers();
 }
 
 Base::Task<std::shared_ptr<GlissarkNet::Node>> HostModel::nodeBinding() const {
@@ -202,13 +204,14 @@ void HostModel::disconnect(std::string nodeID) {
 }
 
 void HostModel::forget(std::string nodeID) {
-    const auto failure = approvedDevices.change([&nodeID](ApprovedDevices& devices) { return devices.forget(nodeID); });
+    // First, as saving the list may wait for the keyring's password, and video flows on without the main thread.
     for (Session& session : parts_->sessions.all()) {
         if (session.nodeID == nodeID) {
             session.isApproved = false;
         }
     }
-    disconnect(std::move(nodeID));
+    disconnect(nodeID);
+    const auto failure = approvedDevices.change([&nodeID](ApprovedDevices& devices) { return devices.forget(nodeID); });
     if (failure) {
         throw *failure;
     }

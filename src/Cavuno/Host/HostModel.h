@@ -64,6 +64,7 @@ private:
 
     void loadApprovedDevices();
     void reactToSettings();
+    void hostEnvironmentChanged();
 
     const HostServices services_;
     std::unique_ptr<Collaborators> parts_;

@@ -16,6 +16,11 @@ std::string_view qualityName(std::optional<VideoQuality> quality) {
     return quality ? names.at(static_cast<std::size_t>(*quality)) : "-";
 }
 
+void expirePause(Session& session) {
+    sessionLogger.notice("Pause expired, closing session");
+    session.cancel();
+}
+
 } // namespace
 
 void SessionControls::selectDisplay(Session& session, std::uint32_t id) {
@@ -74,10 +79,7 @@ void SessionControls::applyAudioRoute(Session& session) {
 
 void SessionControls::pause(Session& session) {
     const Base::Instant deadline = host_.services.executor.now() + pauseLength;
-    session.pauseExpiry = host_.services.executor.postAt(deadline, [&session] {
-        sessionLogger.notice("Pause expired, closing session");
-        session.cancel();
-    });
+    session.pauseExpiry = host_.services.executor.postAt(deadline, [&session] { expirePause(session); });
     host_.control.pause(session.connection, session.displayID, deadline);
 
     session.input.releaseAll();

@@ -67,6 +67,9 @@ void ApprovedDevices::markConnected(std::string_view nodeID, Base::Date at) {
     if (device == changed.end()) {
         return;
     }
+    if (storage_->isLocked()) {
+        throw std::runtime_error("the storage is locked");
+    }
     device->lastConnected = at;
     persist(changed);
     devices_ = std::move(changed);

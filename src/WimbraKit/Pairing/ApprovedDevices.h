@@ -39,6 +39,7 @@ public:
     void approve(ApprovedDevice device);
 
     /// Does nothing for an unknown node. Throws, changing nothing, when the list cannot be stored.
+    /// It never asks to unlock the storage: the user who would have to answer may be the one who is connecting.
     void markConnected(std::string_view nodeID, Base::Date at);
 
     /// Trust ends at once, whatever the storage says. A failure is returned: the device may be back at the next start.

@@ -4,7 +4,7 @@
 
 namespace WimbraKit {
 
-/// A slot for one small blob, read whole and written whole. Both operations may throw.
+/// A slot for one small blob, read whole and written whole. Every operation may throw.
 class SecureStorage {
 public:
     virtual ~SecureStorage() = default;
@@ -12,6 +12,9 @@ public:
     /// Nothing when nothing is stored.
     [[nodiscard]] virtual std::optional<Base::Bytes> read() = 0;
     virtual void write(Base::ByteView bytes) = 0;
+
+    /// Whether reading or writing now would have to wait for the user to unlock the storage.
+    [[nodiscard]] virtual bool isLocked() { return false; }
 };
 
 /// Storage that lasts as long as the object and never fails. Used from one thread at a time.

@@ -166,6 +166,45 @@ TEST_F(HostAdmission, AKeychainThatRefusesWritesKeepsNobodyOutAndNobodyIn) {
     EXPECT_THAT(*model().pairingError, Optional(StartsWith("Couldn’t save Laptop: ")));
 }
 
+TEST_F(HostAdmission, AViewerNeverWaitsOnAKeyringPromptThatItCannotSee) {
+    const std::string device = rig.approve();
+    rig.keychain.unlockPrompt = [] { ADD_FAILURE() << "the host asked for the keyring's password"; };
+    rig.connect(device).enter();
+    EXPECT_EQ(*model().clientNodeID, device);
+
+    rig.keychain.unlockPrompt = nullptr;
+    rig.connect(device).enter();
+    EXPECT_EQ(model().approvedDevices->devices().at(0).lastConnected, executor.date());
+}
+
+TEST_F(HostAdmission, AForgottenDeviceDoesNotWatchTheKeyringBeingUnlocked) {
+    const ScriptedViewer& viewer = rig.share();
+    std::vector<bool> wasCutOff;
+    rig.keychain.unlockPrompt = [&] { wasCutOff.push_back(rig.hostEnd(viewer).hasEnded()); };
+    model().forget(viewer.nodeID());
+    EXPECT_THAT(wasCutOff, ElementsAre(true));
+}
+
+TEST_F(HostAdmission, WhatADeviceHadAskedForStartsNoCaptureOnceItIsForgotten) {
+    // The request is in a different stage each time.
+    for (int rounds = 0; rounds < 6; ++rounds) {
+        const ScriptedViewer& viewer = rig.admit();
+        rig.hostEnd(viewer).receiveBytes(MessageCodec::encode(Messages::SelectDisplay{1}));
+        std::optional<int> capturesBefore;
+        std::function<void(int)> forgetAfter = [&](int remaining) {
+            if (remaining > 0) {
+                executor.post([&, remaining] { forgetAfter(remaining - 1); });
+            } else {
+                capturesBefore = rig.screen.openCount;
+                model().forget(viewer.nodeID());
+            }
+        };
+        forgetAfter(rounds);
+        settle();
+        EXPECT_EQ(rig.screen.openCount, capturesBefore) << rounds;
+    }
+}
+
 TEST_F(HostPairingFlow, ALinkPairsOneDeviceOnce) {
     model().pairingWindowAppeared();
     const PairingInvite invite = model().pairingInvite().value();

@@ -54,8 +54,10 @@ TEST_F(SecretService, KeepsAnyBytesUnderTheirOwnNameAcrossALogin) {
 TEST_F(SecretService, ALockedKeyringIsNeverMistakenForAnEmptyOne) {
     Testing::TestKeyring keyring(bus);
     ASSERT_TRUE(keychain.add(key, Bytes{1}));
+    EXPECT_FALSE(keychain.isLocked(key));
     keyring.lock();
 
+    EXPECT_TRUE(keychain.isLocked(key));
     EXPECT_EQ(failureOf([&] { (void)keychain.read(key); }), Kind::locked);
     EXPECT_EQ(failureOf([&] { (void)keychain.add(key, Bytes{2}); }), Kind::locked);
     EXPECT_EQ(failureOf([&] { (void)keychain.update(key, Bytes{2}); }), Kind::locked);

@@ -106,20 +106,20 @@ public:
                             SECRET_SERVICE_OPEN_SESSION));
         keyring_.reset(call(Kind::failed, secret_collection_for_alias_sync, service_.get(), SECRET_COLLECTION_DEFAULT,
                             SECRET_COLLECTION_NONE));
-        // A locked keyring may answer a search with "nothing" and no error.
-        if (keyring_ && secret_collection_get_locked(keyring_.get())) {
-            unlock(keyring_.get());
-        }
+    }
+
+    [[nodiscard]] bool isLocked() const {
+        const auto isItemLocked = [](const Item& item) { return secret_item_get_locked(item.get()) != 0; };
+        return isKeyringLocked() || std::ranges::any_of(search(), isItemLocked);
     }
 
     /// Oldest first. The service has no exclusive creation, so there can be several, and the oldest counts.
     [[nodiscard]] std::vector<Item> find() const {
-        const Base::CHandle<GList, g_list_free> found(call(Kind::failed, secret_service_search_sync, service_.get(),
-                                                           nullptr, attributes_.get(), SECRET_SEARCH_ALL));
-        std::vector<Item> items;
-        for (const GList* entry = found.get(); entry; entry = entry->next) {
-            items.emplace_back(static_cast<SecretItem*>(entry->data));
+        // A locked keyring may answer a search with "nothing" and no error.
+        if (isKeyringLocked()) {
+            unlock(keyring_.get());
         }
+        std::vector<Item> items = search();
         for (const Item& item : items) {
             if (secret_item_get_locked(item.get())) {
                 unlock(item.get());
@@ -151,6 +151,18 @@ public:
     }
 
 private:
+    [[nodiscard]] bool isKeyringLocked() const { return keyring_ && secret_collection_get_locked(keyring_.get()); }
+
+    [[nodiscard]] std::vector<Item> search() const {
+        const Base::CHandle<GList, g_list_free> found(call(Kind::failed, secret_service_search_sync, service_.get(),
+                                                           nullptr, attributes_.get(), SECRET_SEARCH_ALL));
+        std::vector<Item> items;
+        for (const GList* entry = found.get(); entry; entry = entry->next) {
+            items.emplace_back(static_cast<SecretItem*>(entry->data));
+        }
+        return items;
+    }
+
     void unlock(void* keyringOrItem) const {
         if (whenLocked_ == WhenLocked::fail) {
             throw KeychainError(Kind::locked, Base::localized("The keyring is locked."));
@@ -213,6 +225,10 @@ void SecretServiceKeychain::remove(const ItemName& name) {
     for (const Item& item : visit.find()) {
         require(secret_item_delete_sync, item.get());
     }
+}
+
+bool SecretServiceKeychain::isLocked(const ItemName& name) {
+    return Visit(*bus_, name).isLocked();
 }
 
 } // namespace Platform

@@ -18,6 +18,7 @@ public:
     [[nodiscard]] bool add(const ItemName& name, Base::ByteView secret) override;
     [[nodiscard]] bool update(const ItemName& name, Base::ByteView secret) override;
     void remove(const ItemName& name) override;
+    [[nodiscard]] bool isLocked(const ItemName& name) override;
 
 private:
     class Bus;
