@@ -20,13 +20,6 @@ def wait_for_color(both, x, y, wanted):
     wait_for(lambda: is_near(seen(), wanted), lambda: f"the colour {wanted}, not {seen()}")
 
 
-def open_pairing_window(host):
-    host.open_panel()
-    host.screen.click("Pair a Device…")
-    host.screen.click("Copy Link")
-    return wait_for(lambda: host.clipboard, "the copied link")
-
-
 class Sessions(SystemTest):
     def test_new_users_pair_work_and_come_back_after_a_restart(self):
         both = self.two_computers()
@@ -60,7 +53,7 @@ class Sessions(SystemTest):
     def test_the_qr_code_is_the_link_and_a_second_process_delivers_it(self):
         both = self.two_computers()
         host, viewer = both.host, both.viewer
-        link = open_pairing_window(host)
+        link = both.copy_link()
         host.screen.save(host.home / "screen.png")
         self.assertEqual(host.run("zbarimg", "--quiet", "--nodbus", "--raw", "screen.png"), link)
 
@@ -83,7 +76,7 @@ class Sessions(SystemTest):
         both.pair_by_code()
         both.show_picture_pixel_for_pixel()
         wait_for(lambda: "Clipboard to client" in host.cavuno.output, "the clipboard to be shared")
-        open_pairing_window(host)
+        both.copy_link()
 
         x, y, width, _ = host.screen.find("Pairing QR code").box
         white_margin = (x + width // 2, y + 4)

@@ -98,15 +98,9 @@ class Shell(SystemTest):
         host, viewer = both.host, both.viewer
         host.open_panel()
         host.screen.find("Missing Local Network")
-        host.screen.click("Pair a Device…")
-        host.screen.click("Copy Link")
-        both.show_computers()
+        host.screen.press("Escape")
+        both.pair_by_link()
         viewer.screen.find("*Avahi*")
-
-        viewer.launch(wait_for(lambda: host.clipboard, "the copied link"))
-        viewer.screen.click("Pair", role="push button")
-        host.screen.click("Done")
-        both.wait_for_picture()
         both.type_into_terminal(both.open_terminal_on_host(), "It works")
         host.open_panel()
         host.screen.find("*sound*")

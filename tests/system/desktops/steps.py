@@ -42,11 +42,26 @@ class TwoComputers(contextlib.ExitStack):
         self.wait_for_picture()
         return code.removeprefix("Code ")
 
-    def connect(self):
-        """Connects to the paired host, with the one click that this takes in the list of computers."""
+    def copy_link(self):
+        """Opens the host's pairing window, and gives the link that it offers."""
+        self.host.open_panel()
+        self.host.screen.click("Pair a Device…")
+        self.host.screen.click("Copy Link")
+        return wait_for(lambda: self.host.clipboard, "the copied link")
+
+    def pair_by_link(self):
+        link = self.copy_link()
+        self.show_computers()
+        self.viewer.launch(link)
+        self.viewer.screen.click("Pair", role="push button")
+        self.host.screen.click("Done", window="Pair a Device")
+        self.wait_for_picture()
+
+    def connect(self, status="local"):
+        """Connects to the paired host, with the one click that this takes once the list gives it that status."""
         # A computer's tile is one element, with Connect along its bottom edge.
         self.viewer.screen.activate("Cavuno")
-        left, top, width, height = self.viewer.screen.find(f"{self.host.name}, local*", role="push button").box
+        left, top, width, height = self.viewer.screen.find(f"{self.host.name}, {status}, *", role="push button").box
         self.viewer.screen.click_at(left + width // 3, top + height - 36)
         self.wait_for_picture()
 
