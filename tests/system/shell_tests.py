@@ -98,7 +98,6 @@ class Shell(SystemTest):
         host, viewer = both.host, both.viewer
         host.open_panel()
         host.screen.find("Missing Local Network")
-        host.screen.press("Escape")
         both.pair_by_link()
         viewer.screen.find("*Avahi*")
         both.type_into_terminal(both.open_terminal_on_host(), "It works")

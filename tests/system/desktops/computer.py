@@ -107,7 +107,9 @@ class Computer(contextlib.ExitStack):
         return file.read_text() if file.exists() else ""
 
     def open_panel(self):
-        """Clicks Cavuno's icon, the only one in the tray."""
+        """Clicks Cavuno's icon, the only one in the tray, unless the panel is open already: a click would close it."""
+        if self.screen.matching("Open Cavuno"):
+            return
         tray = self.screen.window("panel")
         icon = wait_for(lambda: re.search(r'(0x\w+) "cavuno"', self.run("xwininfo", "-tree", "-id", tray)), "the tray icon")
         wait_for(lambda: "IsViewable" in self.run("xwininfo", "-id", icon[1]), "the tray icon to show")

@@ -26,16 +26,23 @@ KeychainError lockedError() {
 /// What an operation does about a keyring or an item that is locked.
 enum class WhenLocked { askUser, fail };
 
-/// Calls a GLib function whose last two parameters cancel and report an error, and throws that error as `kind`.
-auto call(Kind kind, auto function, auto... arguments) {
-    GError* reported = nullptr;
-    const auto result = function(arguments..., nullptr, &reported);
-    if (const Base::CHandle<GError, g_error_free> error(reported); error) {
+using Error = Base::CHandle<GError, g_error_free>;
+
+/// Throws what a GLib function reported, if anything, as `kind`.
+void throwIfReported(Kind kind, Error error) {
+    if (error) {
         g_dbus_error_strip_remote_error(error.get());
         throw g_error_matches(error.get(), SECRET_ERROR, SECRET_ERROR_IS_LOCKED)
             ? lockedError()
             : KeychainError(kind, Base::localized("Keyring error: {}", error->message));
     }
+}
+
+/// Calls a GLib function whose last two parameters cancel and report an error, and throws that error as `kind`.
+auto call(Kind kind, auto function, auto... arguments) {
+    GError* reported = nullptr;
+    const auto result = function(arguments..., nullptr, &reported);
+    throwIfReported(kind, Error(reported));
     return result;
 }
 
@@ -55,6 +62,12 @@ Value valueOf(Base::ByteView secret) {
 auto seniority(const Item& item) {
     const std::string_view path = g_dbus_proxy_get_object_path(G_DBUS_PROXY(item.get()));
     return std::tuple(secret_item_get_created(item.get()), path.size(), path);
+}
+
+/// Whether an error says that an item is gone. gnome-keyring reports it as a plain D-Bus error.
+bool isVanished(const GError& error) {
+    return g_error_matches(&error, SECRET_ERROR, SECRET_ERROR_NO_SUCH_OBJECT) ||
+           std::string_view(error.message).find("No such secret item") != std::string_view::npos;
 }
 
 /// Has GLib deliver what it defers to a context of our own, not to the application's main loop.
@@ -154,8 +167,20 @@ private:
     [[nodiscard]] bool isKeyringLocked() const { return keyring_ && secret_collection_get_locked(keyring_.get()); }
 
     [[nodiscard]] std::vector<Item> search() const {
-        const Base::CHandle<GList, g_list_free> found(call(Kind::failed, secret_service_search_sync, service_.get(),
-                                                           nullptr, attributes_.get(), SECRET_SEARCH_ALL));
+        // A search opens every item that it finds, and fails when a racing creator withdraws one meanwhile.
+        constexpr int attempts = 8;
+        GList* listed = nullptr;
+        for (int attempt = 1;; ++attempt) {
+            GError* reported = nullptr;
+            listed = secret_service_search_sync(service_.get(), nullptr, attributes_.get(), SECRET_SEARCH_ALL, nullptr,
+                                                &reported);
+            Error error(reported);
+            if (!error || attempt == attempts || !isVanished(*error)) {
+                throwIfReported(Kind::failed, std::move(error));
+                break;
+            }
+        }
+        const Base::CHandle<GList, g_list_free> found(listed);
         std::vector<Item> items;
         for (const GList* entry = found.get(); entry; entry = entry->next) {
             items.emplace_back(static_cast<SecretItem*>(entry->data));
