@@ -43,11 +43,11 @@ function(cavuno_tests folder)
     cmake_path(GET source PARENT_PATH parent)
     string(REPLACE "/" "" name ${parent}Tests)
     if(NOT TARGET ${name})
-      add_executable(${name})
+      add_executable(${name} ${PROJECT_SOURCE_DIR}/tests/sanitizers/LeakSuppressions.cpp)
       target_link_libraries(${name} PRIVATE ${ARGN} TestSupport GTest::gmock GTest::gtest_main)
       gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                            PROPERTIES TIMEOUT 180 LABELS ${name}
-                           ENVIRONMENT TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/thread-sanitizer.supp)
+                           ENVIRONMENT TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/thread.supp)
     endif()
     target_sources(${name} PRIVATE ${source})
   endforeach()
@@ -57,7 +57,7 @@ endfunction()
 # The libFuzzer target <name>.cpp. As a test it replays fuzz/corpus/<name>, where inputs that once found a fault are
 # kept, and then explores for a few seconds.
 function(cavuno_fuzzer name)
-  add_executable(${name} ${name}.cpp)
+  add_executable(${name} ${name}.cpp ${PROJECT_SOURCE_DIR}/tests/sanitizers/LeakSuppressions.cpp)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${ARGN})

@@ -11,11 +11,6 @@
 
 #include <stdexcept>
 
-// Fontconfig stores its pointers as offsets, so the leak checker takes its live configuration for lost.
-extern "C" const char* __lsan_default_suppressions() { // NOLINT(bugprone-reserved-identifier)
-    return "leak:libfontconfig.so";
-}
-
 namespace Testing {
 namespace {
 
