@@ -1,0 +1,117 @@
+"""Measures the real Cavuno from outside: two private desktops at 1080p, one showing the other pixel for pixel.
+
+Each run starts both computers afresh, pairs them and connects, then draws on the host's screen and times the same
+pixels on the viewer's. The figures are medians over the runs, on a free link and on one limited to 20 Mbit/s.
+"""
+
+import argparse
+import json
+import os
+import statistics
+import subprocess
+import time
+
+from desktops import Computer, TwoComputers, become_root
+from desktops.computer import PROGRAMS
+
+WORKS = ("small", "key", "scrolling", "film", "sharpness")
+HOST_SIZE = (1920, 1080)
+
+
+def parse_arguments():
+    parser = argparse.ArgumentParser(prog="scripts/bench", description=__doc__)
+    parser.add_argument("--runs", type=int, default=3, help="runs on each link, of which the median counts")
+    parser.add_argument("--links", default="free,20mbit", help="the links to measure on, such as free,20mbit")
+    return parser.parse_args()
+
+
+def cpu_seconds(pid):
+    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def resident_megabytes(pid):
+    for line in open(f"/proc/{pid}/status"):
+        if line.startswith("VmRSS:"):
+            return int(line.split()[1]) / 1024
+    return float("nan")
+
+
+def use_of(computer, seconds=5):
+    """The share of one core that Cavuno takes over a few seconds, and what it holds in memory."""
+    pid = computer.cavuno.pid
+    before = cpu_seconds(pid)
+    time.sleep(seconds)
+    return {"cpu": 100 * (cpu_seconds(pid) - before) / seconds, "rss": resident_megabytes(pid)}
+
+
+def probe(both, work):
+    left, top = both.picture.box[:2]
+    command = [PROGRAMS / "ScreenToScreen", both.host.display, both.viewer.display, left, top, *HOST_SIZE, work]
+    done = subprocess.run(list(map(str, command)), capture_output=True, text=True, timeout=120)
+    if done.returncode != 0:
+        raise RuntimeError(f"{work}: {done.stderr}")
+    return json.loads(done.stdout)
+
+
+def one_run(link):
+    figures = {}
+    with TwoComputers(Computer("studio", HOST_SIZE), Computer("laptop", (2200, 1300))) as both:
+        if link != "free":
+            both.host.limit_rate(link)
+        time.sleep(2)
+        figures["idle host"] = use_of(both.host)
+        both.pair_by_code()
+        both.show_picture_pixel_for_pixel()
+        for work in WORKS:
+            figures[work] = probe(both, work)
+        figures["still host"] = use_of(both.host)
+        figures["still viewer"] = use_of(both.viewer)
+    return figures
+
+
+def median(runs, work, key):
+    values = [run[work][key] for run in runs if run[work].get(key) == run[work].get(key)]
+    return statistics.median(values) if values else float("nan")
+
+
+def report(results):
+    links = list(results)
+    rows = [
+        ("Small change on a page of text, ms", "small", "median", "{:.1f}"),
+        ("Key pressed in the viewer until its effect shows, ms", "key", "median", "{:.1f}"),
+        ("Full-screen scrolling text, frames/s drawn on the host", "scrolling", "drawn", "{:.1f}"),
+        ("Full-screen scrolling text, frames/s shown", "scrolling", "shown", "{:.1f}"),
+        ("Full-screen scrolling text, ms (median)", "scrolling", "median", "{:.1f}"),
+        ("Full-screen scrolling text, ms (95th percentile)", "scrolling", "p95", "{:.1f}"),
+        ("Film-like motion, frames/s drawn on the host", "film", "drawn", "{:.1f}"),
+        ("Film-like motion, frames/s shown", "film", "shown", "{:.1f}"),
+        ("Film-like motion, ms (median)", "film", "median", "{:.1f}"),
+        ("Film-like motion, ms (95th percentile)", "film", "p95", "{:.1f}"),
+        ("Text half a second after it stops, dB luma PSNR", "sharpness", "psnr", "{:.1f}"),
+        ("Host idle, % of a core", "idle host", "cpu", "{:.2f}"),
+        ("Host idle, MB resident", "idle host", "rss", "{:.0f}"),
+        ("Host streaming a still screen, % of a core", "still host", "cpu", "{:.2f}"),
+        ("Host after streaming, MB resident", "still host", "rss", "{:.0f}"),
+        ("Viewer after streaming, MB resident", "still viewer", "rss", "{:.0f}"),
+    ]
+    width = max(len(row[0]) for row in rows)
+    print(f"{'Work':<{width}}  " + "  ".join(f"{link:>8}" for link in links))
+    for title, work, key, form in rows:
+        print(f"{title:<{width}}  " + "  ".join(f"{form.format(median(results[link], work, key)):>8}" for link in links))
+
+
+def main():
+    arguments = parse_arguments()
+    become_root()
+    results = {}
+    for link in arguments.links.split(","):
+        results[link] = []
+        for number in range(1, arguments.runs + 1):
+            results[link].append(one_run(link))
+            print(f"Run {number} on the {link} link: {json.dumps(results[link][-1])}", flush=True)
+    report(results)
+
+
+if __name__ == "__main__":
+    main()
