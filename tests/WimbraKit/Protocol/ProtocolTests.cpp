@@ -124,6 +124,7 @@ TEST(MessageCodec, EncodingChecksEachLengthAtItsLimit) {
         {M::Text{std::string(65'536, 'a')}, Error(stringTooLong, 65'536)},
         {M::Clipboard{std::string(1'048'576, 'a')}, {}},
         {M::Clipboard{std::string(1'048'577, 'a')}, Error(stringTooLong, 1'048'577)},
+        {M::DisplayList{std::vector<DisplayInfo>(65'535)}, {}},
         {M::DisplayList{std::vector<DisplayInfo>(65'536)}, Error(tooManyElements, 65'536)},
         {M::PairNonce{Bytes(31)}, Error(invalidLength, 31, "pairNonce")},
         {M::AudioFrame{{}, {}, RedundantAudio{0, Bytes(65'536)}}, Error(invalidLength, 65'536, "audioFrame.previous")},
@@ -170,9 +171,12 @@ TEST(FrameParser, KeepsOnlyTheBadFrameAfterAFailure) {
 }
 
 TEST(WimbraProtocol, VersionsNegotiateDownwards) {
-    EXPECT_EQ(WimbraProtocol::sessionVersion(12), std::nullopt);
-    EXPECT_EQ(WimbraProtocol::sessionVersion(13), 13);
-    EXPECT_EQ(WimbraProtocol::sessionVersion(40), 18);
+    const std::pair<std::uint16_t, std::optional<std::uint16_t>> versions[] = {
+        {0, std::nullopt}, {12, std::nullopt}, {13, 13}, {17, 17}, {18, 18}, {40, 18},
+    };
+    for (const auto& [offered, session] : versions) {
+        EXPECT_EQ(WimbraProtocol::sessionVersion(offered), session) << offered;
+    }
     EXPECT_EQ(ClientVersions{15}.hello(true), 18);
     EXPECT_EQ(ClientVersions{15}.hello(false), 15);
     EXPECT_EQ(ClientVersions{15}.features(14), 14);
@@ -185,19 +189,38 @@ TEST(VideoRequest, RatesAndCodecFollowTheViewersWishes) {
         std::uint16_t limit;
         double refresh;
         int expected;
-    } rates[] = {{0, 120, 60},   {30, 59.94, 30},   {120, 59.94, 60},  {120, 0, 60},
-                 {120, NAN, 60}, {120, 119.5, 120}, {90, INFINITY, 90}};
+    } rates[] = {{0, 120, 60},   {30, 59.94, 30},   {120, 59.94, 60},   {120, 0, 60},
+                 {120, NAN, 60}, {120, 119.5, 120}, {90, INFINITY, 90}, {1, 60, 1}};
     for (const auto& [limit, refresh, expected] : rates) {
         EXPECT_EQ(VideoRequest::frameRate(VideoRequest{.maxFrameRate = limit}, refresh), expected) << refresh;
     }
-    EXPECT_EQ(VideoRequest::bitRate(8'000'000, VideoRequest{.quality = VideoQuality::speed}, 30), 2'400'000);
-    EXPECT_EQ(VideoRequest::bitRate(10'000'000, {}, 60), 10'000'000);
+    EXPECT_EQ(VideoRequest::frameRate(std::nullopt, 120), 60);
+
+    const struct {
+        int base;
+        std::optional<VideoQuality> quality;
+        int frameRate;
+        int expected;
+    } bitRates[] = {
+        {8'000'000, VideoQuality::speed, 30, 2'400'000},  {10'000'000, VideoQuality::quality, 60, 15'000'000},
+        {10'000'000, VideoQuality::speed, 60, 6'000'000}, {10'000'000, VideoQuality::balanced, 30, 5'000'000},
+        {10'000'000, VideoQuality::text, 60, 10'000'000}, {10'000'000, std::nullopt, 60, 10'000'000},
+    };
+    for (const auto& [base, quality, frameRate, expected] : bitRates) {
+        EXPECT_EQ(VideoRequest::bitRate(base, VideoRequest{.quality = quality}, frameRate), expected) << expected;
+    }
+    EXPECT_EQ(VideoRequest::bitRate(10'000'000, std::nullopt, 60), 10'000'000);
 
     const VideoRequest text{.codecs = VideoCodecs::hevc, .quality = VideoQuality::text};
     EXPECT_EQ(VideoRequest::hostCodec(text, false), VideoCodec::h264);
     EXPECT_EQ(VideoRequest::hostCodec(text, true), VideoCodec::hevc);
     EXPECT_FALSE(VideoRequest::chroma444(text, VideoCodec::h264));
     EXPECT_TRUE(VideoRequest::chroma444(text, VideoCodec::hevc));
+}
+
+TEST(WimbraProtocol, HexPairsAreTwoLowerCaseDigitsEach) {
+    EXPECT_EQ(hexPairs(Bytes{0, 15, 171}), (std::vector<std::string>{"00", "0f", "ab"}));
+    EXPECT_TRUE(hexPairs({}).empty());
 }
 
 } // namespace

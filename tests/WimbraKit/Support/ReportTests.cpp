@@ -29,6 +29,16 @@ TEST(FileLog, RotatesOnlyPastTheLimitAndKeepsOneGeneration) {
     log.flush();
     EXPECT_EQ(readText(folder / "new/host.1.log"), line("c") + line("d"));
     EXPECT_EQ(readText(folder / "new/host.log"), line("e"));
+
+    // A line longer than the limit is kept whole, alone in its file.
+    const std::string longer(3 * line("a").size(), 'x');
+    log.write(longer, morning);
+    log.flush();
+    EXPECT_EQ(readText(folder / "new/host.log"), line(longer));
+    log.write("f", morning);
+    log.flush();
+    EXPECT_EQ(readText(folder / "new/host.1.log"), line(longer));
+    EXPECT_EQ(readText(folder / "new/host.log"), line("f"));
 }
 
 TEST(FileLog, AFailedRotationLosesNothing) {
