@@ -309,6 +309,29 @@ TEST(InputSinkDeathTest, TheNextStartReturnsTheKeysThatAKilledRunBorrowed) {
     EXPECT_EQ(keyMapOf(display), keyMap);
 }
 
+TEST(InputSinkDeathTest, TheNextStartGivesBackTheCapsLockThatAKilledRunChanged) {
+    const Testing::TestDisplay display;
+    const Testing::Witness neverAnswers(display.name());
+    const Platform::XKeyboard keyboard(neverAnswers.x());
+    const auto isLocked = [](const Platform::XConnection& x) { return Platform::XKeyboard(x).isCapsLocked(); };
+
+    // Following the viewer's lock.
+    killWhileUsing(display.name(), [](Platform::InputSink& sink) { sink.setCapsLock(true); }, isLocked);
+    ASSERT_TRUE(keyboard.isCapsLocked());
+    Platform::XInputSink(display.name());
+    EXPECT_FALSE(keyboard.isCapsLocked());
+
+    // Typing, which unlocks for as long as it types.
+    keyboard.setCapsLocked(true);
+    neverAnswers.x().sync();
+    killWhileUsing(
+        display.name(), [](Platform::InputSink& sink) { sink.typeText(std::string(100'000, 'x')); },
+        [&](const Platform::XConnection& x) { return !isLocked(x); });
+    ASSERT_FALSE(keyboard.isCapsLocked());
+    Platform::XInputSink(display.name());
+    EXPECT_TRUE(keyboard.isCapsLocked());
+}
+
 TEST(InputSink, SaysSoWhenTheServerTakesNoInput) {
     const Testing::TestDisplay display({.arguments = {"-extension", "XTEST"}});
     for (const std::string& name : {display.name(), std::string("not a display")}) {

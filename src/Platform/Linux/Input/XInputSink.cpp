@@ -35,20 +35,56 @@ void turn(XTestDevice& device, int notches, Button positive, Button negative) {
 } // namespace
 
 struct XInputSink::Desktop {
-    explicit Desktop(const std::string& displayName) : x(displayName) {}
+    explicit Desktop(const std::string& displayName) : x(displayName), capsLockRecord(x.atom("_CAVUNO_OWN_CAPS_LOCK")) {
+        // A killed run could not give the user's lock back.
+        if (const auto recorded = x.property(x.root(), capsLockRecord); recorded && recorded->size() == 1) {
+            keyboard.setCapsLocked(recorded->front() != 0);
+        }
+        eraseCapsLockRecord();
+        x.sync();
+    }
 
     void rememberCapsLock() {
         if (!ownCapsLock) {
             ownCapsLock = keyboard.isCapsLocked();
+            recordCapsLock(*ownCapsLock);
         }
     }
 
+    void restoreCapsLock() {
+        if (const auto wasOn = std::exchange(ownCapsLock, std::nullopt)) {
+            keyboard.setCapsLocked(*wasOn);
+            eraseCapsLockRecord();
+        }
+    }
+
+    /// Typing unlocks Caps Lock for as long as it types.
+    void type(std::string_view text, const std::function<bool()>& isCancelled) {
+        const bool isRecorded = ownCapsLock.has_value();
+        if (!isRecorded) {
+            recordCapsLock(keyboard.isCapsLocked());
+        }
+        typer.type(text, isCancelled);
+        if (!isRecorded) {
+            eraseCapsLockRecord();
+        }
+    }
+
+    // Kept on the server, where the next start finds it.
+    void recordCapsLock(bool isOn) const {
+        const std::uint8_t value = isOn ? 1 : 0;
+        xcb_change_property(x.get(), XCB_PROP_MODE_REPLACE, x.root(), capsLockRecord, XCB_ATOM_CARDINAL, 8, 1, &value);
+    }
+
+    void eraseCapsLockRecord() const { xcb_delete_property(x.get(), x.root(), capsLockRecord); }
+
     XConnection x;
+    xcb_atom_t capsLockRecord;
     XKeyboard keyboard{x};
     XTestDevice device{x};
     XTextTyper typer{x, device, keyboard};
     XWindowManager windowManager{x};
-    /// As it was before we typed.
+    /// As it was before we followed the viewer's.
     std::optional<bool> ownCapsLock;
 };
 
@@ -113,11 +149,7 @@ void XInputSink::setCapsLock(bool isOn) {
 }
 
 void XInputSink::restoreCapsLock() {
-    post([](Desktop& desktop) {
-        if (const auto wasOn = std::exchange(desktop.ownCapsLock, std::nullopt)) {
-            desktop.keyboard.setCapsLocked(*wasOn);
-        }
-    });
+    post([](Desktop& desktop) { desktop.restoreCapsLock(); });
 }
 
 void XInputSink::typeText(std::string text) {
@@ -132,7 +164,7 @@ void XInputSink::typeText(std::string text) {
     post([this, text = std::move(text), cancellations = cancellations_.load()](Desktop& desktop) {
         const auto isCancelled = [&] { return cancellations_ != cancellations; };
         if (!isCancelled()) {
-            desktop.typer.type(text, isCancelled);
+            desktop.type(text, isCancelled);
         }
         untypedBytes_ -= text.size();
     });
