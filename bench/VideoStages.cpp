@@ -1,5 +1,8 @@
 // The time that each stage of the picture's road takes at 1080p, on a private X server and at 60 frames a second.
 // The counters are medians in milliseconds; `sum` is the median of each frame's total.
+// A screen at rest costs nothing: with no damage nothing is grabbed, and nothing is encoded once the page is sharp.
+// `still` therefore times the frames in between, which code the same page again until it is sharp. `frames` counts the
+// frames that were timed.
 
 #include "Platform/Linux/Screen/ScreenGrabber.h"
 #include "Platform/Linux/Video/LibavDecoding.h"
@@ -12,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -26,6 +30,20 @@ constexpr Platform::RowRange allRows{0, height};
 
 /// Draws the frame with the given number, and answers the rows it drew on.
 using Draw = std::function<Platform::RowRange(int number)>;
+
+/// Every second a new page, which nothing changes until the next.
+Draw still(Testing::TestWindow& window) {
+    constexpr int pageInterval = frameRate;
+    // One character more a line breaks the lines elsewhere, which makes another page.
+    return [&window, pages = std::array{window.upload(Bitmap::textPage(width, height)),
+                                        window.upload(Bitmap::textPage(width + 5, height))}](int number) {
+        if (number % pageInterval != 0) {
+            return Platform::RowRange{};
+        }
+        window.show(pages[static_cast<std::size_t>(number / pageInterval % 2)]);
+        return allRows;
+    };
+}
 
 Draw typing(Testing::TestWindow& window) {
     window.show(Bitmap::textPage(width, height));
@@ -62,7 +80,12 @@ public:
 
     explicit Road(const std::string& displayName) : x_(displayName) {}
 
-    Figures pass(Platform::RowRange rows) {
+    /// Nothing when the picture has not changed and the encoder wants no repeat yet, as on a real host.
+    std::optional<Figures> pass(Platform::RowRange rows) {
+        const Base::Instant now = Base::ContinuousClock::now();
+        if (rows.isEmpty() && !(encoder_.schedule().repeatAt && *encoder_.schedule().repeatAt <= now)) {
+            return std::nullopt;
+        }
         Figures figures;
         const auto time = [&figures](const char* stage, auto work) {
             const Base::Instant start = Base::ContinuousClock::now();
@@ -70,10 +93,12 @@ public:
             figures[stage] = Base::Seconds(Base::ContinuousClock::now() - start) / 1ms;
             figures["sum"] += figures[stage];
         };
-        time("1_grab", [&] { std::ignore = grabber_.grab({0, 0, width, height}, rows.top, rows.bottom); });
-        time("2_convert", [&] { converter_.convert(grabber_.pixels(), rows.top, rows.bottom); });
+        if (!rows.isEmpty()) {
+            time("1_grab", [&] { std::ignore = grabber_.grab({0, 0, width, height}, rows.top, rows.bottom); });
+            time("2_convert", [&] { converter_.convert(grabber_.pixels(), rows.top, rows.bottom); });
+        }
         frame_.data.clear();
-        time("3_encode", [&] { encoder_.encode(converter_.image(), Base::ContinuousClock::now(), false, 0); });
+        time("3_encode", [&] { encoder_.encode(converter_.image(), now, false, 0); });
         if (!frame_.data.empty()) {
             time("4_decode", [&] { decoder_->decode(frame_.data); });
             // A view holds on to one picture while the next is drawn.
@@ -100,30 +125,34 @@ private:
     Platform::Picture otherPicture_;
 };
 
-void stages(benchmark::State& state, Draw (*content)(Testing::TestWindow&)) {
+/// With `timesRepeatsOnly`, only the frames that code an unchanged picture again are counted.
+void stages(benchmark::State& state, Draw (*content)(Testing::TestWindow&), bool timesRepeatsOnly = false) {
     const Testing::TestDisplay display({.width = width, .height = height});
     Testing::TestWindow window(display.name(), 0, 0, width, height);
     const Draw draw = content(window);
     Road road(display.name());
-    road.pass(allRows);
+    std::ignore = road.pass(allRows);
 
     const auto start = std::chrono::steady_clock::now();
     int number = 0;
     const auto nextFrame = [&] {
         std::this_thread::sleep_until(start + number * Base::Duration(1s) / frameRate);
-        return road.pass(draw(number++));
+        const Platform::RowRange rows = draw(number++);
+        std::optional<Road::Figures> figures = road.pass(rows);
+        return timesRepeatsOnly && !rows.isEmpty() ? std::nullopt : figures;
     };
     while (number < warmUpFrames) {
         nextFrame();
     }
     std::map<std::string, std::vector<double>> samples;
     for ([[maybe_unused]] auto iteration : state) {
-        const Road::Figures figures = nextFrame();
-        state.SetIterationTime(figures.at("sum") / 1000);
-        for (const auto& [name, value] : figures) {
+        const std::optional<Road::Figures> figures = nextFrame();
+        state.SetIterationTime(figures ? figures->at("sum") / 1000 : 0);
+        for (const auto& [name, value] : figures.value_or(Road::Figures{})) {
             samples[name].push_back(value);
         }
     }
+    state.counters["frames"] = static_cast<double>(samples["sum"].size());
     for (auto& [name, values] : samples) {
         std::ranges::sort(values);
         state.counters[name] = values[values.size() / 2];
@@ -134,6 +163,7 @@ void configure(benchmark::internal::Benchmark* benchmark) {
     benchmark->Iterations(measuredFrames)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
+BENCHMARK_CAPTURE(stages, still, still, true)->Apply(configure);
 BENCHMARK_CAPTURE(stages, small_change, typing)->Apply(configure);
 BENCHMARK_CAPTURE(stages, slow_scrolling, scrolling<4>)->Apply(configure);
 BENCHMARK_CAPTURE(stages, fast_scrolling, scrolling<25>)->Apply(configure);
