@@ -128,8 +128,9 @@ TEST(DesktopSession, ADisplayThatIsAddedResizedAndRemovedIsFollowed) {
     window.fill(0, 0, 1024, 768, orange);
     EXPECT_EQ(host.waitForPicture(*viewer, orange), (Base::PixelSize{1024, 768}));
 
+    // The capture and the display list each notice the loss, and whichever is first tells the viewer.
     host.xrandr({"--output", "DUMMY1", "--off"});
-    EXPECT_THAT(viewer->expect<Messages::Notice>().text, testing::HasSubstr("no longer available"));
+    EXPECT_THAT(viewer->expect<Messages::Notice>().text, testing::HasSubstr("no longer"));
     viewer->watch(nextListWith(1, 640).back().id);
 }
 
