@@ -200,6 +200,26 @@ TEST_F(DesktopGiveBack, ForAsLongAsTheViewerPauses) {
     waitUntilTaken();
 }
 
+// Both last a minute, and run side by side here.
+TEST_F(DesktopGiveBack, WhenAPauseRunsOutAsDoesAStrangersPairingPrompt) {
+    const auto pausedAt = std::chrono::steady_clock::now();
+    viewer->send(Messages::Pause{});
+    ViewerDevice strangersDevice = host.makeDevice();
+    const auto stranger = host.connect(strangersDevice);
+    stranger->hello("Laptop");
+    stranger->requestPairing();
+    host.waitFor("the prompt", [&] { return host.model().pairPrompt->has_value(); });
+    expectEverythingBack();
+
+    host.waitFor("both to run out", [&] { return viewer->isClosed() && stranger->isClosed(); }, 75s);
+    EXPECT_GE(std::chrono::steady_clock::now() - pausedAt, 59s);
+    EXPECT_TRUE(host.log.contains("Pause expired, closing session"));
+    EXPECT_EQ(*host.model().pairPrompt, std::nullopt);
+    EXPECT_FALSE(host.model().approvedDevices->contains(strangersDevice.nodeID()));
+    host.waitFor("the sessions to end", [&] { return host.model().sessionCount() == 0; });
+    expectEverythingBack();
+}
+
 // A viewer that is killed says no goodbye, so this waits out the connection's idle time-out.
 TEST_F(DesktopGiveBack, WhenTheViewerVanishesInputFirst) {
     const Base::Hold silence = host.viewerNetwork.cut("eth0");
