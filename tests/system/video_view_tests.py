@@ -75,12 +75,18 @@ class VideoView(SystemTest):
         self.viewer.wait_until_gone("Remote display")
         self.expect_release("Alt_L")
 
-    def test_a_host_that_is_told_to_terminate_lets_go_first(self):
+    def quit_while_holding(self, number):
         self.point_at(600, 400)
         self.hold("Shift_L")
-        self.both.host.cavuno.stop(signal.SIGTERM)
+        self.both.host.cavuno.stop(number)
         self.expect_release("Shift_L")
         self.assertIn(": disconnected", self.both.host.host_log)
+
+    def test_a_host_that_is_told_to_terminate_lets_go_first(self):
+        self.quit_while_holding(signal.SIGTERM)
+
+    def test_a_host_that_is_interrupted_lets_go_first(self):
+        self.quit_while_holding(signal.SIGINT)
 
 
 if __name__ == "__main__":

@@ -128,8 +128,9 @@ TEST(DesktopSession, ADisplayThatIsAddedResizedAndRemovedIsFollowed) {
     window.fill(0, 0, 1024, 768, orange);
     EXPECT_EQ(host.waitForPicture(*viewer, orange), (Base::PixelSize{1024, 768}));
 
+    // The capture and the display list each notice the loss, and whichever is first tells the viewer.
     host.xrandr({"--output", "DUMMY1", "--off"});
-    EXPECT_THAT(viewer->expect<Messages::Notice>().text, testing::HasSubstr("no longer available"));
+    EXPECT_THAT(viewer->expect<Messages::Notice>().text, testing::HasSubstr("no longer"));
     viewer->watch(nextListWith(1, 640).back().id);
 }
 
@@ -197,6 +198,26 @@ TEST_F(DesktopGiveBack, ForAsLongAsTheViewerPauses) {
     viewer->send(Messages::Resume{});
     EXPECT_TRUE(viewer->expect<Messages::VideoFrame>().header.isKeyframe);
     waitUntilTaken();
+}
+
+// Both last a minute, and run side by side here.
+TEST_F(DesktopGiveBack, WhenAPauseRunsOutAsDoesAStrangersPairingPrompt) {
+    const auto pausedAt = std::chrono::steady_clock::now();
+    viewer->send(Messages::Pause{});
+    ViewerDevice strangersDevice = host.makeDevice();
+    const auto stranger = host.connect(strangersDevice);
+    stranger->hello("Laptop");
+    stranger->requestPairing();
+    host.waitFor("the prompt", [&] { return host.model().pairPrompt->has_value(); });
+    expectEverythingBack();
+
+    host.waitFor("both to run out", [&] { return viewer->isClosed() && stranger->isClosed(); }, 75s);
+    EXPECT_GE(std::chrono::steady_clock::now() - pausedAt, 59s);
+    EXPECT_TRUE(host.log.contains("Pause expired, closing session"));
+    EXPECT_EQ(*host.model().pairPrompt, std::nullopt);
+    EXPECT_FALSE(host.model().approvedDevices->contains(strangersDevice.nodeID()));
+    host.waitFor("the sessions to end", [&] { return host.model().sessionCount() == 0; });
+    expectEverythingBack();
 }
 
 // A viewer that is killed says no goodbye, so this waits out the connection's idle time-out.
