@@ -45,6 +45,8 @@ class Sessions(SystemTest):
         wait_for(lambda: host.hears(440), "the tone back at the host")
 
         host.restart()
+        # Until the host has announced its new port, the viewer's network still lists the old one.
+        host.cavuno.wait_for_output("Advertising")
         viewer.restart()
         both.show_computers()
         both.connect()
@@ -101,6 +103,9 @@ class Sessions(SystemTest):
         host.restart()
         host.open_panel()
         host.screen.find("None yet.")
+        # As above: the viewer would dial the port that the host had before.
+        host.cavuno.wait_for_output("Advertising")
+        viewer.screen.find(f"{host.name}, local, *", role="push button")
         viewer.screen.click("Try Again")
         viewer.screen.find("“studio” didn’t accept this computer*", timeout=90)
         host.screen.find("Ready to connect")
