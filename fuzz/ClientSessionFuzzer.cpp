@@ -6,8 +6,9 @@
 
 #include <cstdlib>
 
-// A host says anything in any order while the user clicks and time passes. Whatever happens, the viewer trusts no host
-// that has not said the pinned hello, pairs by code only once the user has confirmed, and never waits for ever.
+// A host says anything in any order while the user clicks, starts sessions afresh and time passes. Whatever happens,
+// the viewer trusts no host that has not said the pinned hello, pairs by code only once the user has confirmed, leaves
+// no connection open behind a session that it has replaced, and never waits for ever.
 namespace {
 
 using namespace WimbraKit;
@@ -94,7 +95,7 @@ private:
     }
 
     void act() {
-        switch (upTo(9)) {
+        switch (upTo(10)) {
         case 0: executor_.advance(upTo(255) * 50ms); break;
         case 1: host_.drop(); break;
         case 2: host_.close(); break;
@@ -107,6 +108,12 @@ private:
         case 6: session().cycleDisplay(any<int>()); break;
         case 7: rig_.node->dials.back().onFrameLoss(1 + any<std::uint32_t>() / 2); break;
         case 8: session().send(Messages::Pause{}); break;
+        case 9:
+            // Whatever the session is doing, a new one takes its place.
+            rig_.model().connect(host_.record());
+            require(!host_.isConnected());
+            hasGreeted_ = false;
+            break;
         default:
             if (rig_.soundPlayback.isPlaying()) {
                 rig_.soundPlayback.pull();
