@@ -55,8 +55,14 @@ TEST(DesktopSession, AfterTheWelcomeAndAChoicePictureSoundInputAndClipboardFlow)
     host.waitFor("the pen", [&] { return host.pointer() == Base::Point{320, 120} && host.isAnyButtonDown(); });
 
     viewer->send(Messages::Clipboard{"from the viewer"});
-    viewer->synchronize();
-    EXPECT_EQ(run(host.display.command({"xclip", "-o", "-selection", "clipboard"})), "from the viewer");
+    // The clipboard's own thread takes the selection, after the session has handled the message.
+    host.waitFor("the viewer's text on the clipboard", [&] {
+        try {
+            return run(host.display.command({"xclip", "-o", "-selection", "clipboard"})) == "from the viewer";
+        } catch (const std::runtime_error&) {
+            return false;
+        }
+    });
     Command copy = host.display.command({"xclip", "-quiet", "-selection", "clipboard"});
     copy.input = "from the host";
     const Process copier(copy);
