@@ -69,6 +69,23 @@ public:
 
     [[nodiscard]] std::uint32_t pixel(int x, int y) const { return grab(x, y, 1, 1).pixels[0]; }
 
+    /// Clicks the first button at a point through XTEST, as a person at this display would.
+    void click(int x, int y) const {
+        xcb_test_fake_input(connection_.get(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_,
+                            static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 0);
+        for (const std::uint8_t type : {XCB_BUTTON_PRESS, XCB_BUTTON_RELEASE}) {
+            xcb_test_fake_input(connection_.get(), type, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        }
+        xcb_flush(connection_.get());
+    }
+
+    [[nodiscard]] int width() const {
+        return xcb_setup_roots_iterator(xcb_get_setup(connection_.get())).data->width_in_pixels;
+    }
+    [[nodiscard]] int height() const {
+        return xcb_setup_roots_iterator(xcb_get_setup(connection_.get())).data->height_in_pixels;
+    }
+
     /// Presses and releases a key through XTEST, as a person at this display would.
     void tap(std::uint8_t keycode) const {
         for (const std::uint8_t type : {XCB_KEY_PRESS, XCB_KEY_RELEASE}) {
@@ -259,7 +276,8 @@ Figures scrolling(const Setup& setup) {
 }
 
 Figures film(const Setup& setup) {
-    constexpr int distinct = 24;
+    // Enough pictures that the film never seems to stand still, and few enough that a 4K host's server holds them.
+    const int distinct = std::max(4, 24 * 1920 * 1080 / (setup.width * setup.height));
     std::vector<xcb_pixmap_t> frames;
     return atSixtyHertz(setup, [&](Testing::TestWindow& window, int frame) {
         if (frames.empty()) {
@@ -272,6 +290,29 @@ Figures film(const Setup& setup) {
             window.fill(bit * bitWidth, 0, bitWidth, 8, frame >> bit & 1 ? 0xFFFFFF : 0);
         }
     });
+}
+
+/// From a click on the viewer's Connect button until the host's screen shows there: the host's screen is all one
+/// colour, and the viewer's middle row is watched for a long run of it.
+Figures firstPicture(const Setup& setup, int connectX, int connectY) {
+    constexpr std::uint32_t color = 0xC02090;
+    Testing::TestWindow window(setup.host, 0, 0, setup.width, setup.height);
+    window.fill(0, 0, setup.width, setup.height, color);
+    const Display viewer(setup.viewer);
+    std::this_thread::sleep_for(500ms);
+
+    const auto shows = [&] {
+        const Bitmap row = viewer.grab(0, viewer.height() / 2, viewer.width(), 1);
+        const auto near = [](std::uint32_t pixel) { return Testing::colorDistance(pixel, color) < 24; };
+        return std::ranges::count_if(row.pixels, near) > setup.width / 4;
+    };
+    Figures figures;
+    viewer.click(connectX, connectY);
+    const Clock::time_point clicked = Clock::now();
+    if (waitUntil(shows, 10s)) {
+        figures.delays.push_back(milliseconds(Clock::now() - clicked));
+    }
+    return figures;
 }
 
 double luma(std::uint32_t rgb) {
@@ -305,8 +346,8 @@ void print(const char* work, const Figures& figures) {
 } // namespace
 
 int main(int argc, char** argv) try {
-    if (argc != 8) {
-        std::fprintf(stderr, "usage: %s HOST_DISPLAY VIEWER_DISPLAY LEFT TOP WIDTH HEIGHT WORK\n", argv[0]);
+    if (argc != 8 && argc != 10) {
+        std::fprintf(stderr, "usage: %s HOST_DISPLAY VIEWER_DISPLAY LEFT TOP WIDTH HEIGHT WORK [X Y]\n", argv[0]);
         return 2;
     }
     const Setup setup{argv[1], argv[2], std::stoi(argv[3]), std::stoi(argv[4]), std::stoi(argv[5]), std::stoi(argv[6])};
@@ -319,6 +360,8 @@ int main(int argc, char** argv) try {
         print("scrolling", scrolling(setup));
     } else if (work == "film") {
         print("film", film(setup));
+    } else if (work == "first" && argc == 10) {
+        print("first", firstPicture(setup, std::stoi(argv[8]), std::stoi(argv[9])));
     } else if (work == "sharpness") {
         std::printf(R"({"work": "sharpness", "psnr": %.2f})"
                     "\n",

@@ -1,7 +1,8 @@
 """Measures the real Cavuno from outside: two private desktops at 1080p, one showing the other pixel for pixel.
 
 Each run starts both computers afresh, pairs them and connects, then draws on the host's screen and times the same
-pixels on the viewer's. The figures are medians over the runs, on a free link and on one limited to 20 Mbit/s.
+pixels on the viewer's. The figures are medians over the runs, on a free link and on one limited to 20 Mbit/s; a link
+can also lose a share of its packets, such as loss=1 for 1%.
 """
 
 import argparse
@@ -15,14 +16,18 @@ from desktops import Computer, TwoComputers, become_root
 from desktops.computer import PROGRAMS
 
 WORKS = ("small", "key", "scrolling", "film", "sharpness")
-HOST_SIZE = (1920, 1080)
+# Room around the host's screen on the viewer's, for the session window's frame and the tray.
+VIEWER_MARGIN = (280, 220)
 
 
 def parse_arguments():
     parser = argparse.ArgumentParser(prog="scripts/bench", description=__doc__)
     parser.add_argument("--runs", type=int, default=3, help="runs on each link, of which the median counts")
-    parser.add_argument("--links", default="free,20mbit", help="the links to measure on, such as free,20mbit")
-    return parser.parse_args()
+    parser.add_argument("--links", default="free,20mbit", help="the links to measure on, such as free,20mbit,loss=5")
+    parser.add_argument("--host", default="1920x1080", help="the size of the host's screen, such as 3840x2160")
+    arguments = parser.parse_args()
+    arguments.host = tuple(int(number) for number in arguments.host.split("x"))
+    return arguments
 
 
 def cpu_seconds(pid):
@@ -45,20 +50,27 @@ def use_of(computer, seconds=5):
     return {"cpu": 100 * (cpu_seconds(pid) - before) / seconds, "rss": resident_megabytes(pid)}
 
 
-def probe(both, work):
-    left, top = both.picture.box[:2]
-    command = [PROGRAMS / "ScreenToScreen", both.host.display, both.viewer.display, left, top, *HOST_SIZE, work]
+def probe(both, work, *extra):
+    left, top = both.picture.box[:2] if work != "first" else (0, 0)
+    command = [PROGRAMS / "ScreenToScreen", both.host.display, both.viewer.display, left, top, *both.host.size, work, *extra]
     done = subprocess.run(list(map(str, command)), capture_output=True, text=True, timeout=120)
     if done.returncode != 0:
         raise RuntimeError(f"{work}: {done.stderr}")
     return json.loads(done.stdout)
 
 
-def one_run(link):
+def impair(host, link):
+    if link.startswith("loss="):
+        host.lose_packets(float(link.removeprefix("loss=")))
+    elif link != "free":
+        host.limit_rate(link)
+
+
+def one_run(link, host_size):
     figures = {}
-    with TwoComputers(Computer("studio", HOST_SIZE), Computer("laptop", (2200, 1300))) as both:
-        if link != "free":
-            both.host.limit_rate(link)
+    viewer_size = tuple(side + margin for side, margin in zip(host_size, VIEWER_MARGIN))
+    with TwoComputers(Computer("studio", host_size), Computer("laptop", viewer_size)) as both:
+        impair(both.host, link)
         time.sleep(2)
         figures["idle host"] = use_of(both.host)
         both.pair_by_code()
@@ -67,6 +79,13 @@ def one_run(link):
             figures[work] = probe(both, work)
         figures["still host"] = use_of(both.host)
         figures["still viewer"] = use_of(both.viewer)
+
+        both.viewer.screen.close(both.host.name)
+        both.viewer.screen.wait_until_gone("Remote display")
+        time.sleep(2)
+        both.viewer.screen.activate("Cavuno")
+        left, top, width, height = both.viewer.screen.find(f"{both.host.name}, local, *", role="push button").box
+        figures["first"] = probe(both, "first", left + width // 3, top + height - 36)
     return figures
 
 
@@ -89,6 +108,7 @@ def report(results):
         ("Film-like motion, ms (median)", "film", "median", "{:.1f}"),
         ("Film-like motion, ms (95th percentile)", "film", "p95", "{:.1f}"),
         ("Text half a second after it stops, dB luma PSNR", "sharpness", "psnr", "{:.1f}"),
+        ("First picture after a click on Connect, ms", "first", "median", "{:.0f}"),
         ("Host idle, % of a core", "idle host", "cpu", "{:.2f}"),
         ("Host idle, MB resident", "idle host", "rss", "{:.0f}"),
         ("Host streaming a still screen, % of a core", "still host", "cpu", "{:.2f}"),
@@ -108,7 +128,7 @@ def main():
     for link in arguments.links.split(","):
         results[link] = []
         for number in range(1, arguments.runs + 1):
-            results[link].append(one_run(link))
+            results[link].append(one_run(link, arguments.host))
             print(f"Run {number} on the {link} link: {json.dumps(results[link][-1])}", flush=True)
     report(results)
 
