@@ -16,6 +16,7 @@
 #include <xcb/xtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -135,6 +136,24 @@ bool waitUntil(auto condition, Clock::duration patience) {
     return true;
 }
 
+constexpr int squareX = 700;
+constexpr int squareY = 500;
+
+/// Whether the viewer shows the square in that colour.
+bool showsSquare(const Display& viewer, const Setup& setup, std::uint32_t color) {
+    return Testing::colorDistance(viewer.pixel(setup.left + squareX + 12, setup.top + squareY + 12), color) < 48;
+}
+
+/// The colour of a round. A change is timed only once the viewer shows the one before, since the square alternates
+/// between two colours and a viewer that stands still would seem to show every other change at once.
+std::uint32_t squareColor(int round) {
+    return round % 2 == 0 ? 0xE02020 : 0x2020E0;
+}
+
+bool showsTheRoundBefore(const Display& viewer, const Setup& setup, int round) {
+    return round == 0 || waitUntil([&] { return showsSquare(viewer, setup, squareColor(round - 1)); }, 2s);
+}
+
 /// A square that changes colour on a page of text, 40 times.
 Figures smallChange(const Setup& setup) {
     Testing::TestWindow window(setup.host, 0, 0, setup.width, setup.height);
@@ -142,17 +161,13 @@ Figures smallChange(const Setup& setup) {
     const Display viewer(setup.viewer);
     std::this_thread::sleep_for(1s);
 
-    constexpr int x = 700;
-    constexpr int y = 500;
     Figures figures;
     for (int round = 0; round < 40; ++round) {
-        const std::uint32_t color = round % 2 == 0 ? 0xE02020 : 0x2020E0;
-        window.fill(x, y, 24, 24, color);
+        const bool isTimed = showsTheRoundBefore(viewer, setup, round);
+        const std::uint32_t color = squareColor(round);
+        window.fill(squareX, squareY, 24, 24, color);
         const Clock::time_point drawn = Clock::now();
-        const bool shown = waitUntil(
-            [&] { return Testing::colorDistance(viewer.pixel(setup.left + x + 12, setup.top + y + 12), color) < 48; },
-            2s);
-        if (shown) {
+        if (waitUntil([&] { return showsSquare(viewer, setup, color); }, 2s) && isTimed) {
             figures.delays.push_back(milliseconds(Clock::now() - drawn));
         }
         std::this_thread::sleep_for(150ms);
@@ -171,13 +186,12 @@ Figures keyToEffect(const Setup& setup) {
     std::this_thread::sleep_for(1s);
 
     constexpr std::uint8_t spaceKey = 65;
-    constexpr int x = 700;
-    constexpr int y = 500;
     Figures figures;
     for (int round = 0; round < 30; ++round) {
+        const bool isTimed = showsTheRoundBefore(viewer, setup, round);
         xcb_set_input_focus(host.get(), XCB_INPUT_FOCUS_POINTER_ROOT, window.id(), XCB_CURRENT_TIME);
         xcb_flush(host.get());
-        const std::uint32_t color = round % 2 == 0 ? 0xE02020 : 0x2020E0;
+        const std::uint32_t color = squareColor(round);
         const Clock::time_point pressed = Clock::now();
         viewer.tap(spaceKey);
         bool answered = false;
@@ -185,15 +199,14 @@ Figures keyToEffect(const Setup& setup) {
             [&] {
                 while (const Base::CHandle<xcb_generic_event_t, std::free> event{xcb_poll_for_event(host.get())}) {
                     if ((event->response_type & 0x7F) == XCB_KEY_PRESS && !answered) {
-                        window.fill(x, y, 24, 24, color);
+                        window.fill(squareX, squareY, 24, 24, color);
                         answered = true;
                     }
                 }
-                return answered &&
-                       Testing::colorDistance(viewer.pixel(setup.left + x + 12, setup.top + y + 12), color) < 48;
+                return answered && showsSquare(viewer, setup, color);
             },
             2s);
-        if (shown) {
+        if (shown && isTimed) {
             figures.delays.push_back(milliseconds(Clock::now() - pressed));
         }
         std::this_thread::sleep_for(150ms);
@@ -336,11 +349,21 @@ double sharpness(const Setup& setup) {
     return 10 * std::log10(255.0 * 255 * static_cast<double>(page.pixels.size()) / std::max(sum, 1e-9));
 }
 
+/// JSON has no NaN: a figure that nothing was measured for is null.
+std::string number(double value, int decimals) {
+    if (std::isnan(value)) {
+        return "null";
+    }
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
+    return text.data();
+}
+
 void print(const char* work, const Figures& figures) {
-    std::printf(R"({"work": "%s", "median": %.2f, "p95": %.2f, "count": %zu, "shown": %.1f, "drawn": %.1f})"
+    std::printf(R"({"work": "%s", "median": %s, "p95": %s, "count": %zu, "shown": %.1f, "drawn": %.1f})"
                 "\n",
-                work, figures.percentile(50), figures.percentile(95), figures.delays.size(), figures.shown,
-                figures.drawn);
+                work, number(figures.percentile(50), 2).c_str(), number(figures.percentile(95), 2).c_str(),
+                figures.delays.size(), figures.shown, figures.drawn);
 }
 
 } // namespace

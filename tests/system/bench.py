@@ -90,7 +90,7 @@ def one_run(link, host_size):
 
 
 def median(runs, work, key):
-    values = [run[work][key] for run in runs if run[work].get(key) == run[work].get(key)]
+    values = [run[work][key] for run in runs if run[work].get(key) is not None]
     return statistics.median(values) if values else float("nan")
 
 
