@@ -13,7 +13,9 @@ namespace {
 constexpr pa_sample_spec format{.format = PA_SAMPLE_FLOAT32NE, .rate = soundSampleRate, .channels = soundChannels};
 constexpr auto serverChooses = static_cast<std::uint32_t>(-1);
 
-constexpr auto fragmentLength = 10ms;
+// One encoded frame: each wake-up of the sound thread then completes a frame, and none ends with a half one left.
+// Smaller fragments wake the thread twice as often while the sound waits all the same for the frame's last sample.
+constexpr auto fragmentLength = 20ms;
 
 // The server gives the device half of what two requests leave of the whole, here 10 ms. The rest is queued, and covers
 // the times when our thread is kept waiting.
