@@ -12,6 +12,7 @@
 #include "GlissarkNet/SecretKeyStore.h"
 #include "Platform/Linux/Desktop/AutostartLoginItem.h"
 #include "Platform/Linux/Desktop/PortalAppearance.h"
+#include "Platform/Linux/Desktop/XCoveredWindows.h"
 #include "Platform/Linux/Desktop/XFloatingWindows.h"
 #include "Platform/Linux/Desktop/XdgShell.h"
 #include "Platform/Linux/Files/CrashRecorder.h"
@@ -60,6 +61,7 @@ private:
     Platform::XdgShell shell_;
     Platform::PortalAppearance appearance_;
     Platform::XFloatingWindows floatingWindows_;
+    Platform::XCoveredWindows coveredWindows_;
     Platform::QtHTTPClient http_;
     Base::EventThread installer_{"installer"};
 
@@ -73,7 +75,7 @@ private:
     MainTabSetting mainTab_{defaults_};
 
     // The windows.
-    Style::Theme theme_{loop_, appearance_};
+    Style::Theme theme_{loop_, appearance_, coveredWindows_};
     UpdateScenes updates_{updateServices(), floatingWindows_};
     const ShellContext context_ = shellContext();
     Scenes scenes_{context_, viewer_};

@@ -1,5 +1,6 @@
 #include "Cavuno/Views/Style/Accessibility.h"
 #include "Cavuno/Views/Style/Alert.h"
+#include "Cavuno/Views/Style/Binding.h"
 #include "Cavuno/Views/Style/Button.h"
 #include "Cavuno/Views/Style/Controls.h"
 #include "Cavuno/Views/Style/Progress.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <qtestmouse.h>
+#include <qtestsystem.h>
 
 namespace Cavuno::Style {
 namespace {
@@ -146,6 +148,29 @@ TEST_F(Styled, AssistiveTechnologyHearsCombinedViewsOnceAndDecorationsNever) {
           combined(column({}, {symbol("wifi"), text("Studio"), text("Not paired")}))});
     EXPECT_EQ(spokenNames(window), (Names{"Nearby, Loading", "Studio, Not paired"}));
     EXPECT_EQ(findElement(window, "Nearby*")->role(), QAccessible::Heading);
+}
+
+TEST_F(Styled, ALoaderDrawsNothingWhileItsWindowIsCoveredAndGoesOnOnceItShows) {
+    auto* loader = new CavunoLoader({}, 28);
+    show({loader});
+    int paintings = 0;
+    onEvent(loader, QEvent::Paint, loader, [&] { ++paintings; });
+    // Frames come thirty times a second, on the toolkit's own clock.
+    const auto paintsWhileWaiting = [&] {
+        const int before = paintings;
+        QTest::qWait(200);
+        stage.settle();
+        return paintings - before;
+    };
+    EXPECT_GE(paintsWhileWaiting(), 2);
+
+    stage.coveredWindows.covered = {window.winId()};
+    paintsWhileWaiting(); // the frame that was due
+    EXPECT_EQ(paintsWhileWaiting(), 0);
+
+    stage.coveredWindows.covered = std::set<std::uintptr_t>{};
+    stage.settle();
+    EXPECT_GE(paintsWhileWaiting(), 2);
 }
 
 TEST_F(Styled, ADestructiveAlertNeedsADeliberateChoice) {

@@ -44,7 +44,7 @@ ViewStage::ViewStage(ManualExecutor& executor, double textScale) : executor_(exe
     desktopFont.setPointSizeF(11 * textScale);
     QApplication::setFont(desktopFont);
     desktop.current = {.prefersDark = false};
-    theme_ = std::make_unique<Cavuno::Style::Theme>(executor, desktop);
+    theme_ = std::make_unique<Cavuno::Style::Theme>(executor, desktop, coveredWindows);
 }
 
 ViewStage::~ViewStage() {

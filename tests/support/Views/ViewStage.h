@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/FakeCoveredWindows.h"
 #include "support/FakeDesktopAppearance.h"
 #include "support/ManualExecutor.h"
 
@@ -33,6 +34,7 @@ public:
     [[nodiscard]] static QWidget* frontmost();
 
     FakeDesktopAppearance desktop;
+    FakeCoveredWindows coveredWindows;
 
 private:
     ManualExecutor& executor_;

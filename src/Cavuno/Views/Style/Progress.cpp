@@ -47,7 +47,20 @@ void Animation::paintEvent(QPaintEvent*) {
 
 void Animation::timerEvent(QTimerEvent*) {
     nextFrame_.stop();
-    update();
+    const WId shownIn = window()->internalWinId();
+    const auto isCovered = [shownIn] { return Theme::coveredWindows().isCovered(shownIn); };
+    if (!isCovered()) {
+        uncovering_ = {};
+        update();
+        return;
+    }
+    // The toolkit would paint frames that nobody sees, as behind a session's full-size picture. Once some of the window
+    // shows again, the drawing goes on from where the clock has got to.
+    uncovering_ = Base::Observer::onChange(Theme::executor(), isCovered, [this](bool covered) {
+        if (!covered) {
+            update();
+        }
+    });
 }
 
 CavunoLoader::CavunoLoader(std::optional<Surface> surface, int width) : surface_(surface) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Observed.h"
 #include "Cavuno/Views/Style/Colors.h"
 
 #include <QBasicTimer>
@@ -10,7 +11,8 @@
 // Views that show that something is under way. They animate only while they are on screen. Main thread only.
 namespace Cavuno::Style {
 
-/// A view that redraws itself thirty times a second, unless the user asked for less motion.
+/// A view that redraws itself thirty times a second, unless the user asked for less motion or its window is wholly
+/// covered by others.
 class Animation : public QWidget {
 protected:
     /// `phase` runs from 0 to 1 every two seconds, in step for all; it is absent for the still form.
@@ -21,6 +23,7 @@ protected:
 
 private:
     QBasicTimer nextFrame_;
+    Base::Observer uncovering_;
 };
 
 /// The brand's loading dots.

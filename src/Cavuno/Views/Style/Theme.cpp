@@ -25,9 +25,11 @@ constexpr double usualPointSize = 11;
 
 } // namespace
 
-Theme::Theme(Base::Executor& executor, const Platform::DesktopAppearance& desktop)
+Theme::Theme(Base::Executor& executor, const Platform::DesktopAppearance& desktop,
+             const Platform::CoveredWindows& coveredWindows)
     : QObject(qApp),
       executor_(executor),
+      coveredWindows_(coveredWindows),
       desktopPaletteIsDark_(appearanceOf(QApplication::palette()) == Appearance::dark),
       textScale_(std::clamp(QApplication::font().pointSizeF() / usualPointSize, 1.0, 3.0)) {
     loadResources();
@@ -45,6 +47,10 @@ Base::Executor& Theme::executor() {
 
 const Platform::AppearancePreferences& Theme::preferences() {
     return current().preferences_;
+}
+
+const Platform::CoveredWindows& Theme::coveredWindows() {
+    return current().coveredWindows_;
 }
 
 double Theme::textScale() {

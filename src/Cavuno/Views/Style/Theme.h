@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/CoveredWindows.h"
 #include "Platform/DesktopAppearance.h"
 
 #include <QObject>
@@ -12,11 +13,13 @@ namespace Cavuno::Style {
 
 class Theme : public QObject {
 public:
-    /// Views rerun their bindings on `executor`. Both arguments outlive the theme.
-    Theme(Base::Executor& executor, const Platform::DesktopAppearance& desktop);
+    /// Views rerun their bindings on `executor`. All arguments outlive the theme.
+    Theme(Base::Executor& executor, const Platform::DesktopAppearance& desktop,
+          const Platform::CoveredWindows& coveredWindows);
 
     [[nodiscard]] static Base::Executor& executor();
     [[nodiscard]] static const Platform::AppearancePreferences& preferences();
+    [[nodiscard]] static const Platform::CoveredWindows& coveredWindows();
 
     /// How much larger than usual the desktop's text was at launch; at least 1.
     [[nodiscard]] static double textScale();
@@ -26,6 +29,7 @@ private:
     void apply(const Platform::AppearancePreferences& preferences);
 
     Base::Executor& executor_;
+    const Platform::CoveredWindows& coveredWindows_;
     Platform::AppearancePreferences preferences_;
     bool desktopPaletteIsDark_;
     double textScale_;
