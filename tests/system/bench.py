@@ -18,6 +18,7 @@ from desktops.computer import PROGRAMS
 WORKS = ("small", "key", "scrolling", "film", "sharpness")
 # Room around the host's screen on the viewer's, for the session window's frame and the tray.
 VIEWER_MARGIN = (280, 220)
+STILL_AFTER = 3  # seconds
 
 
 def parse_arguments():
@@ -42,12 +43,15 @@ def resident_megabytes(pid):
     return float("nan")
 
 
-def use_of(computer, seconds=5):
-    """The share of one core that Cavuno takes over a few seconds, and what it holds in memory."""
-    pid = computer.cavuno.pid
-    before = cpu_seconds(pid)
+def use_of(*computers, seconds=10):
+    """The share of one core that Cavuno takes on each computer over the same seconds, and what it holds in memory."""
+    pids = [computer.cavuno.pid for computer in computers]
+    before = [cpu_seconds(pid) for pid in pids]
     time.sleep(seconds)
-    return {"cpu": 100 * (cpu_seconds(pid) - before) / seconds, "rss": resident_megabytes(pid)}
+    return [
+        {"cpu": 100 * (cpu_seconds(pid) - used) / seconds, "rss": resident_megabytes(pid)}
+        for pid, used in zip(pids, before)
+    ]
 
 
 def probe(both, work, *extra):
@@ -72,13 +76,14 @@ def one_run(link, host_size):
     with TwoComputers(Computer("studio", host_size), Computer("laptop", viewer_size)) as both:
         impair(both.host, link)
         time.sleep(2)
-        figures["idle host"] = use_of(both.host)
+        [figures["idle host"]] = use_of(both.host)
         both.pair_by_code()
         both.show_picture_pixel_for_pixel()
         for work in WORKS:
             figures[work] = probe(both, work)
-        figures["still host"] = use_of(both.host)
-        figures["still viewer"] = use_of(both.viewer)
+        # The last image goes out a few more times after the drawing stops; then both sides should fall silent.
+        time.sleep(STILL_AFTER)
+        figures["still host"], figures["still viewer"] = use_of(both.host, both.viewer)
 
         both.viewer.screen.close(both.host.name)
         both.viewer.screen.wait_until_gone("Remote display")
@@ -112,6 +117,7 @@ def report(results):
         ("Host idle, % of a core", "idle host", "cpu", "{:.2f}"),
         ("Host idle, MB resident", "idle host", "rss", "{:.0f}"),
         ("Host streaming a still screen, % of a core", "still host", "cpu", "{:.2f}"),
+        ("Viewer streaming a still screen, % of a core", "still viewer", "cpu", "{:.2f}"),
         ("Host after streaming, MB resident", "still host", "rss", "{:.0f}"),
         ("Viewer after streaming, MB resident", "still viewer", "rss", "{:.0f}"),
     ]
