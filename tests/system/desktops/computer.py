@@ -7,6 +7,7 @@ import json
 import math
 import os
 import pathlib
+import pwd
 import re
 import statistics
 import subprocess
@@ -34,7 +35,24 @@ TRAY_HEIGHT = 32
 def become_root():
     """Making namespaces takes root. An ordinary user gets that inside a user namespace, by starting again in one."""
     if os.geteuid() != 0:
-        os.execvp("unshare", ["unshare", "--user", "--map-root-user", sys.executable, *sys.argv])
+        arguments = ["--user", "--map-root-user", *_subordinate_ids(), sys.executable, *sys.argv]
+        os.execvp("unshare", ["unshare", *arguments])
+
+
+def _subordinate_ids():
+    """Maps the ids that this user is granted, from 1 up: Avahi hands its folder to a user of its own."""
+    names = {str(os.geteuid()), pwd.getpwuid(os.geteuid()).pw_name}
+    options = []
+    for kind in ("user", "group"):
+        try:
+            entries = [line.split(":") for line in pathlib.Path(f"/etc/sub{kind[0]}id").read_text().splitlines()]
+        except OSError:
+            return []
+        granted = next((entry for entry in entries if len(entry) == 3 and entry[0] in names), None)
+        if granted is None:
+            return []
+        options.append(f"--map-{kind}s={granted[1]},1,{granted[2]}")
+    return options
 
 
 @dataclasses.dataclass
