@@ -60,6 +60,19 @@ std::vector<int> ForkJoin::split(int top, int bottom, int alignment) const {
     return bounds;
 }
 
+void ForkJoin::share(int top, int bottom, int alignment, int fewestToShare,
+                     const std::function<void(int part, int first, int end)>& work) {
+    if (bottom - top < fewestToShare || workers_.empty()) {
+        work(0, top, bottom);
+        return;
+    }
+    const std::vector<int> bounds = split(top, bottom, alignment);
+    run([&](int part) {
+        const auto index = static_cast<std::size_t>(part);
+        work(part, bounds[index], bounds[index + 1]);
+    });
+}
+
 void ForkJoin::serve(int part) {
     std::uint64_t seen = 0;
     for (;;) {

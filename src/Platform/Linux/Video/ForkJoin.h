@@ -32,6 +32,11 @@ public:
     /// Part `part` takes the answer's rows `part` up to `part + 1`; a part may get none.
     [[nodiscard]] std::vector<int> split(int top, int bottom, int alignment) const;
 
+    /// Calls `work` with each part's number and its run of the rows from `top` up to `bottom`, as `split` cuts them.
+    /// Fewer than `fewestToShare` rows are not worth waking a thread for: the caller's thread takes them all at once.
+    void share(int top, int bottom, int alignment, int fewestToShare,
+               const std::function<void(int part, int first, int end)>& work);
+
 private:
     void serve(int part);
 

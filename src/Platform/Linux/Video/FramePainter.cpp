@@ -10,7 +10,6 @@ extern "C" {
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <ranges>
 #include <stdexcept>
 
 namespace Platform {
@@ -22,7 +21,7 @@ constexpr int strideAlignment = 32;
 constexpr int planeCount = 3;
 constexpr int mostParts = 4;
 /// Fewer are not worth waking another thread for.
-constexpr std::size_t bandsWorthSplitting = 4;
+constexpr int bandsWorthSharing = 4;
 
 AVPixelFormat formatOf(const AVFrame& frame) {
     return static_cast<AVPixelFormat>(frame.format);
@@ -118,22 +117,12 @@ void FramePainter::prepare(const AVFrame& frame) {
 }
 
 void FramePainter::forEachBand(const std::function<void(std::size_t index, std::size_t part)>& work) {
-    const auto count = changedIn_.size();
-    if (count < bandsWorthSplitting) {
-        for (std::size_t index = 0; index < count; ++index) {
-            work(index, 0);
-        }
-        return;
-    }
-    std::vector<int> bounds = parts_.split(0, static_cast<int>(count), 1);
-    // The last band shares rows with the one before, and one part writes both.
-    const int last = static_cast<int>(count) - 1;
-    std::ranges::replace(bounds | std::views::take(bounds.size() - 1), last, last - 1);
-    parts_.run([&](int part) {
-        const auto index = static_cast<std::size_t>(part);
-        for (auto band = static_cast<std::size_t>(bounds[index]); band < static_cast<std::size_t>(bounds[index + 1]);
-             ++band) {
-            work(band, index);
+    // The last band shares rows with the one before, so the part with that one takes it too.
+    const int last = static_cast<int>(changedIn_.size()) - 1;
+    parts_.share(0, last, 1, bandsWorthSharing, [&](int part, int first, int end) {
+        const bool takesLast = end == last && (first < end || last == 0);
+        for (int index = first; index < (takesLast ? last + 1 : end); ++index) {
+            work(static_cast<std::size_t>(index), static_cast<std::size_t>(part));
         }
     });
 }

@@ -113,14 +113,8 @@ void PixelConverter::convert(const std::uint32_t* source, int top, int bottom) {
             endRow = y + 2;
         }
     }
-    if (endRow - firstRow < rowsWorthSplitting) {
-        convertRows(source, top, bottom, firstRow, endRow, scratch_.front());
-        return;
-    }
-    const std::vector<int> bounds = parts_.split(firstRow, endRow, 2);
-    parts_.run([&](int part) {
-        const auto index = static_cast<std::size_t>(part);
-        convertRows(source, top, bottom, bounds[index], bounds[index + 1], scratch_[index]);
+    parts_.share(firstRow, endRow, 2, rowsWorthSplitting, [&](int part, int first, int end) {
+        convertRows(source, top, bottom, first, end, scratch_[static_cast<std::size_t>(part)]);
     });
 }
 
