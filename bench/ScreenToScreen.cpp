@@ -292,16 +292,21 @@ Figures film(const Setup& setup) {
     // Enough pictures that the film never seems to stand still, and few enough that a 4K host's server holds them.
     const int distinct = std::max(4, 24 * 1920 * 1080 / (setup.width * setup.height));
     std::vector<xcb_pixmap_t> frames;
+    std::optional<xcb_pixmap_t> numbered;
     return atSixtyHertz(setup, [&](Testing::TestWindow& window, int frame) {
         if (frames.empty()) {
             for (int index = 0; index < distinct; ++index) {
                 frames.push_back(window.upload(Bitmap::film(setup.width, setup.height, index)));
             }
+            numbered = window.upload(Bitmap::film(setup.width, setup.height, 0));
         }
-        window.show(frames[static_cast<std::size_t>(frame % distinct)]);
+        // The number goes on before the frame reaches the screen. Drawn there after it, a host that looks at once
+        // would send a frame without its number, and the viewer would then read the picture as one.
+        window.copy(frames[static_cast<std::size_t>(frame % distinct)], *numbered);
         for (int bit = 0; bit < bitCount; ++bit) {
-            window.fill(bit * bitWidth, 0, bitWidth, 8, frame >> bit & 1 ? 0xFFFFFF : 0);
+            window.fill(*numbered, bit * bitWidth, 0, bitWidth, 8, frame >> bit & 1 ? 0xFFFFFF : 0);
         }
+        window.show(*numbered);
     });
 }
 

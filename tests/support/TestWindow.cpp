@@ -48,11 +48,15 @@ void TestWindow::show(xcb_pixmap_t pixmap, int top) {
     finish(xcb_copy_area_checked(connection_.get(), pixmap, window_, context_, 0, top, 0, 0, width_, height_));
 }
 
-void TestWindow::fill(int x, int y, int width, int height, std::uint32_t color) {
+void TestWindow::fill(xcb_drawable_t target, int x, int y, int width, int height, std::uint32_t color) {
     const xcb_rectangle_t area{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
                                static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)};
     xcb_change_gc(connection_.get(), context_, XCB_GC_FOREGROUND, &color);
-    finish(xcb_poly_fill_rectangle_checked(connection_.get(), window_, context_, 1, &area));
+    finish(xcb_poly_fill_rectangle_checked(connection_.get(), target, context_, 1, &area));
+}
+
+void TestWindow::copy(xcb_pixmap_t from, xcb_pixmap_t to) {
+    finish(xcb_copy_area_checked(connection_.get(), from, to, context_, 0, 0, 0, 0, width_, height_));
 }
 
 void TestWindow::move(int x, int y) {

@@ -23,7 +23,11 @@ public:
     void show(xcb_pixmap_t pixmap, int top = 0);
     void show(const Bitmap& bitmap) { show(upload(bitmap)); }
 
-    void fill(int x, int y, int width, int height, std::uint32_t color);
+    void fill(int x, int y, int width, int height, std::uint32_t color) { fill(window_, x, y, width, height, color); }
+    /// Draws on an uploaded pixmap instead, which `show` then puts on the screen in one step: a capture that looks
+    /// between two requests sees half a picture.
+    void fill(xcb_drawable_t target, int x, int y, int width, int height, std::uint32_t color);
+    void copy(xcb_pixmap_t from, xcb_pixmap_t to);
     void move(int x, int y);
     void hide();
 

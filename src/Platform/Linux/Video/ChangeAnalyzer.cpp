@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <span>
 
 namespace Platform {
 namespace {
@@ -17,6 +19,9 @@ constexpr int scrollProbes = 32;
 constexpr int agreeingProbes = 4;
 // A change of fewer blocks is cheap however it is coded.
 constexpr int smallestScrolledArea = 128;
+constexpr int mostParts = 4;
+/// Fewer block rows are not worth waking another thread for.
+constexpr int rowsWorthSharing = 4;
 
 bool differs(const std::uint8_t* left, const std::uint8_t* right, std::ptrdiff_t stride, int rows) {
     for (int row = 0; row < rows; ++row) {
@@ -51,7 +56,8 @@ std::uint8_t root(float meanSquare) {
 
 } // namespace
 
-ChangeAnalyzer::ChangeAnalyzer(int width, int height) : previous_(width, height) {
+ChangeAnalyzer::ChangeAnalyzer(int width, int height)
+    : previous_(width, height), parts_(mostParts), changedRowsOfPart_(static_cast<std::size_t>(parts_.parts())) {
     change_.columns = previous_.blockColumns();
     change_.blocks.resize(static_cast<std::size_t>(previous_.blockColumns() * previous_.blockRows()));
 }
@@ -59,31 +65,48 @@ ChangeAnalyzer::ChangeAnalyzer(int width, int height) : previous_(width, height)
 const ImageChange& ChangeAnalyzer::analyze(const VideoImage& image) {
     findChangedBlocks(image);
     change_.scroll = findScroll(image);
-    for (const int row : changedRows_) {
-        ImageChange::Block* blocks = change_.blocks.data() + row * change_.columns;
-        for (int column = 0; column < change_.columns; ++column) {
-            if (blocks[column].isChanged) {
-                measure(image, column * side, row * side, blocks[column]);
+    const int changedRows = static_cast<int>(changedRows_.size());
+    parts_.share(0, changedRows, 1, rowsWorthSharing, [&](int, int first, int end) {
+        for (const int row : std::span(changedRows_).subspan(first, end - first)) {
+            ImageChange::Block* blocks = change_.blocks.data() + row * change_.columns;
+            for (int column = 0; column < change_.columns; ++column) {
+                if (blocks[column].isChanged) {
+                    measure(image, column * side, row * side, blocks[column]);
+                }
             }
         }
-    }
+    });
+    // Only now: a scrolled block was compared with another row of the previous image.
     remember(image);
     return change_;
 }
 
 void ChangeAnalyzer::findChangedBlocks(const VideoImage& image) {
-    const std::ptrdiff_t stride = image.stride();
-    const auto rowBytes = static_cast<std::size_t>(stride * side);
+    std::vector<int> changedBlocksOfPart(changedRowsOfPart_.size());
+    parts_.share(0, image.blockRows(), 1, rowsWorthSharing, [&](int part, int first, int end) {
+        const auto index = static_cast<std::size_t>(part);
+        changedRowsOfPart_[index].clear();
+        changedBlocksOfPart[index] = findChangedBlocks(image, first, end, changedRowsOfPart_[index]);
+    });
     changedRows_.clear();
     change_.changedBlocks = 0;
+    for (std::size_t part = 0; part < changedRowsOfPart_.size(); ++part) {
+        std::ranges::copy(changedRowsOfPart_[part], std::back_inserter(changedRows_));
+        change_.changedBlocks += changedBlocksOfPart[part];
+    }
+}
 
-    ImageChange::Block* block = change_.blocks.data();
-    for (int row = 0; row < image.blockRows(); ++row) {
+int ChangeAnalyzer::findChangedBlocks(const VideoImage& image, int first, int end, std::vector<int>& rows) {
+    const std::ptrdiff_t stride = image.stride();
+    const auto rowBytes = static_cast<std::size_t>(stride * side);
+    int changedBlocks = 0;
+    ImageChange::Block* block = change_.blocks.data() + first * change_.columns;
+    for (int row = first; row < end; ++row) {
         const int y = row * side;
         const bool isRowChanged = std::memcmp(image.luma(y), previous_.luma(y), rowBytes) != 0 ||
                                   std::memcmp(image.chroma(y), previous_.chroma(y), rowBytes / 2) != 0;
         if (isRowChanged) {
-            changedRows_.push_back(row);
+            rows.push_back(row);
         }
         for (int x = 0; x < stride; x += side, ++block) {
             block->isChanged =
@@ -91,9 +114,10 @@ void ChangeAnalyzer::findChangedBlocks(const VideoImage& image) {
                                  differs(image.chroma(y) + x, previous_.chroma(y) + x, stride, side / 2));
             block->isScrolled = false;
             block->residual = 0;
-            change_.changedBlocks += block->isChanged ? 1 : 0;
+            changedBlocks += block->isChanged ? 1 : 0;
         }
     }
+    return changedBlocks;
 }
 
 /// Lets a sample of the changed blocks vote on where they came from.
@@ -153,10 +177,12 @@ void ChangeAnalyzer::measure(const VideoImage& image, int x, int y, ImageChange:
 
 void ChangeAnalyzer::remember(const VideoImage& image) {
     const auto rowBytes = static_cast<std::size_t>(image.stride() * side);
-    for (const int row : changedRows_) {
-        std::memcpy(previous_.luma(row * side), image.luma(row * side), rowBytes);
-        std::memcpy(previous_.chroma(row * side), image.chroma(row * side), rowBytes / 2);
-    }
+    parts_.share(0, static_cast<int>(changedRows_.size()), 1, rowsWorthSharing, [&](int, int first, int end) {
+        for (const int row : std::span(changedRows_).subspan(first, end - first)) {
+            std::memcpy(previous_.luma(row * side), image.luma(row * side), rowBytes);
+            std::memcpy(previous_.chroma(row * side), image.chroma(row * side), rowBytes / 2);
+        }
+    });
 }
 
 } // namespace Platform

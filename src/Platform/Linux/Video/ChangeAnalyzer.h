@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Linux/Video/ForkJoin.h"
 #include "Platform/VideoImage.h"
 
 #include <cstdint>
@@ -43,6 +44,8 @@ public:
 
 private:
     void findChangedBlocks(const VideoImage& image);
+    /// Finds the changed blocks among the block rows from `first` up to `end`, and adds their rows to `rows`.
+    [[nodiscard]] int findChangedBlocks(const VideoImage& image, int first, int end, std::vector<int>& rows);
     [[nodiscard]] int findScroll(const VideoImage& image) const;
     [[nodiscard]] int findOrigin(const VideoImage& image, int x, int y) const;
     void measure(const VideoImage& image, int x, int y, ImageChange::Block& block) const;
@@ -51,6 +54,10 @@ private:
     VideoImage previous_;
     ImageChange change_;
     std::vector<int> changedRows_;
+    /// A whole screen takes several times as long as the memory allows for one core.
+    ForkJoin parts_;
+    /// For each part, the changed block rows it found.
+    std::vector<std::vector<int>> changedRowsOfPart_;
 };
 
 } // namespace Platform

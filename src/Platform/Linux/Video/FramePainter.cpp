@@ -19,6 +19,9 @@ constexpr int tallestBand = 16;
 /// libswscale writes whole vectors, also past the end of a row.
 constexpr int strideAlignment = 32;
 constexpr int planeCount = 3;
+constexpr int mostParts = 4;
+/// Fewer are not worth waking another thread for.
+constexpr int bandsWorthSharing = 4;
 
 AVPixelFormat formatOf(const AVFrame& frame) {
     return static_cast<AVPixelFormat>(frame.format);
@@ -48,7 +51,7 @@ void freeConverter(SwsContext* converter) {
     sws_freeContext(converter);
 }
 
-FramePainter::FramePainter() : previous_(av_frame_alloc()) {
+FramePainter::FramePainter() : parts_(mostParts), previous_(av_frame_alloc()) {
     if (!previous_) {
         throw std::bad_alloc();
     }
@@ -60,10 +63,14 @@ RowRange FramePainter::paint(const AVFrame& frame, Picture& picture) {
         prepare(frame);
     }
     ++revision_;
-    RowRange changed;
-    for (std::size_t index = 0; index < changedIn_.size(); ++index) {
+    forEachBand([&](std::size_t index, std::size_t) {
         if (isFresh || differs(frame, band(index))) {
             changedIn_[index] = revision_;
+        }
+    });
+    RowRange changed;
+    for (std::size_t index = 0; index < changedIn_.size(); ++index) {
+        if (changedIn_[index] == revision_) {
             changed = changed.united(band(index));
         }
     }
@@ -79,11 +86,11 @@ RowRange FramePainter::paint(const AVFrame& frame, Picture& picture) {
     picture.height = frame.height;
     picture.stride = FFALIGN(frame.width, strideAlignment);
     picture.pixels.resize(static_cast<std::size_t>(picture.stride) * static_cast<std::size_t>(picture.height));
-    for (std::size_t index = 0; index < changedIn_.size(); ++index) {
+    forEachBand([&](std::size_t index, std::size_t part) {
         if (changedIn_[index] > picture.revision) {
-            convert(frame, band(index), picture);
+            convert(frame, band(index), picture, part);
         }
-    }
+    });
     picture.revision = revision_;
     return changed;
 }
@@ -93,16 +100,31 @@ void FramePainter::prepare(const AVFrame& frame) {
     bandHeight_ = std::min(tallestBand, height_);
     changedIn_.resize(static_cast<std::size_t>((height_ + bandHeight_ - 1) / bandHeight_));
 
-    converter_.reset(sws_getContext(frame.width, bandHeight_, formatOf(frame), frame.width, bandHeight_,
-                                    AV_PIX_FMT_RGB32, SWS_POINT, nullptr, nullptr, nullptr));
-    if (!converter_) {
-        throw std::runtime_error("the video's pixel format is not supported");
+    converters_.resize(static_cast<std::size_t>(parts_.parts()));
+    for (auto& converter : converters_) {
+        converter.reset(sws_getContext(frame.width, bandHeight_, formatOf(frame), frame.width, bandHeight_,
+                                       AV_PIX_FMT_RGB32, SWS_POINT, nullptr, nullptr, nullptr));
+        if (!converter) {
+            throw std::runtime_error("the video's pixel format is not supported");
+        }
+        // Left to itself libswscale assumes BT.601, whatever the stream says.
+        const int* matrix =
+            sws_getCoefficients(frame.colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_ITU709 : frame.colorspace);
+        constexpr int one = 1 << 16;
+        sws_setColorspaceDetails(converter.get(), matrix, frame.color_range == AVCOL_RANGE_JPEG, matrix, 1, 0, one,
+                                 one);
     }
-    // Left to itself libswscale assumes BT.601, whatever the stream says.
-    const int* matrix =
-        sws_getCoefficients(frame.colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_ITU709 : frame.colorspace);
-    constexpr int one = 1 << 16;
-    sws_setColorspaceDetails(converter_.get(), matrix, frame.color_range == AVCOL_RANGE_JPEG, matrix, 1, 0, one, one);
+}
+
+void FramePainter::forEachBand(const std::function<void(std::size_t index, std::size_t part)>& work) {
+    // The last band shares rows with the one before, so the part with that one takes it too.
+    const int last = static_cast<int>(changedIn_.size()) - 1;
+    parts_.share(0, last, 1, bandsWorthSharing, [&](int part, int first, int end) {
+        const bool takesLast = end == last && (first < end || last == 0);
+        for (int index = first; index < (takesLast ? last + 1 : end); ++index) {
+            work(static_cast<std::size_t>(index), static_cast<std::size_t>(part));
+        }
+    });
 }
 
 /// The last band overlaps the one before, so that all have one height.
@@ -124,7 +146,7 @@ bool FramePainter::differs(const AVFrame& frame, RowRange rows) const {
     return false;
 }
 
-void FramePainter::convert(const AVFrame& frame, RowRange rows, Picture& picture) const {
+void FramePainter::convert(const AVFrame& frame, RowRange rows, Picture& picture, std::size_t part) const {
     std::array<const std::uint8_t*, 4> source{};
     for (int plane = 0; plane < planeCount && frame.data[plane]; ++plane) {
         source[static_cast<std::size_t>(plane)] = rowStart(frame, plane, planeRow(frame, plane, rows.top));
@@ -132,7 +154,8 @@ void FramePainter::convert(const AVFrame& frame, RowRange rows, Picture& picture
     std::uint32_t* pixels = picture.pixels.data() + std::ptrdiff_t{rows.top} * picture.stride;
     const std::array<std::uint8_t*, 4> target{reinterpret_cast<std::uint8_t*>(pixels)};
     const std::array<int, 4> targetStride{picture.bytesPerRow()};
-    sws_scale(converter_.get(), source.data(), frame.linesize, 0, bandHeight_, target.data(), targetStride.data());
+    sws_scale(converters_[part].get(), source.data(), frame.linesize, 0, bandHeight_, target.data(),
+              targetStride.data());
 }
 
 } // namespace Platform

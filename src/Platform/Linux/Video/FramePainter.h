@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/Function.h"
+#include "Platform/Linux/Video/ForkJoin.h"
 #include "Platform/Picture.h"
 
 struct AVFrame;
@@ -26,11 +27,15 @@ public:
 private:
     void prepare(const AVFrame& frame);
     [[nodiscard]] RowRange band(std::size_t index) const;
+    /// Calls `work` with each band's index and the part that takes it.
+    void forEachBand(const std::function<void(std::size_t index, std::size_t part)>& work);
     [[nodiscard]] bool differs(const AVFrame& frame, RowRange rows) const;
-    void convert(const AVFrame& frame, RowRange rows, Picture& picture) const;
+    void convert(const AVFrame& frame, RowRange rows, Picture& picture, std::size_t part) const;
 
-    /// Converts one band.
-    Base::CHandle<SwsContext, freeConverter> converter_;
+    /// A whole picture takes several times as long as the memory allows for one core.
+    ForkJoin parts_;
+    /// Each converts one band at a time, for its part.
+    std::vector<Base::CHandle<SwsContext, freeConverter>> converters_;
     /// The frame painted last; it shares the decoder's pixels.
     FrameHandle previous_;
     int height_ = 0;

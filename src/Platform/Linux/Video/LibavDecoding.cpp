@@ -69,9 +69,10 @@ public:
         if (!context_ || !packet_ || !received_ || !newest_) {
             throw std::bad_alloc();
         }
-        // Threads that each take a frame would each add a frame of delay.
+        // Threads that each take a frame would each add a frame of delay. A host makes a slice for each of its cores,
+        // up to eight.
         context_->thread_type = FF_THREAD_SLICE;
-        context_->thread_count = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
+        context_->thread_count = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
         context_->flags |= AV_CODEC_FLAG_LOW_DELAY;
         // Damage is to be reported, since a keyframe mends more than concealment does. With slice threads libavcodec
         // still keeps quiet about a bad slice among good ones; that part of the picture is wrong until the next

@@ -69,18 +69,27 @@ constexpr std::uint32_t blend(std::uint32_t first, std::uint32_t second, std::ui
     }
 }
 
+/// Fewer rows are not worth waking another thread for.
+constexpr int rowsWorthSplitting = 64;
+
+constexpr int mostParts = 4;
+
 } // namespace
 
 PixelConverter::PixelConverter(int sourceWidth, int sourceHeight, int width, int height)
     : sourceWidth_(sourceWidth),
       image_(width, height),
       // A screen with an odd side loses its last line rather than its sharpness.
-      isScaling_(width != (sourceWidth & ~1) || height != (sourceHeight & ~1)) {
+      isScaling_(width != (sourceWidth & ~1) || height != (sourceHeight & ~1)),
+      parts_(mostParts),
+      scratch_(static_cast<std::size_t>(parts_.parts())) {
     if (isScaling_) {
         columnTaps_ = taps(sourceWidth, width);
         rowTaps_ = taps(sourceHeight, height);
-        blendedRow_.resize(static_cast<std::size_t>(sourceWidth));
-        scaledRows_.resize(2 * static_cast<std::size_t>(width));
+        for (Scratch& scratch : scratch_) {
+            scratch.blendedRow.resize(static_cast<std::size_t>(sourceWidth));
+            scratch.scaledRows.resize(2 * static_cast<std::size_t>(width));
+        }
     }
 }
 
@@ -96,16 +105,37 @@ PixelConverter::Taps PixelConverter::taps(int sourceLength, int length) {
 }
 
 void PixelConverter::convert(const std::uint32_t* source, int top, int bottom) {
-    const int width = image_.width();
+    int firstRow = image_.height();
+    int endRow = 0;
     for (int y = 0; y < image_.height(); y += 2) {
-        const auto row = static_cast<std::size_t>(y);
-        const int firstRead = isScaling_ ? static_cast<int>(rowTaps_.first[row]) : y;
-        const int lastRead = isScaling_ ? static_cast<int>(rowTaps_.first[row + 1]) + 1 : y + 1;
-        if (lastRead < top || firstRead >= bottom) {
+        if (reads(y, top, bottom)) {
+            firstRow = std::min(firstRow, y);
+            endRow = y + 2;
+        }
+    }
+    parts_.share(firstRow, endRow, 2, rowsWorthSplitting, [&](int part, int first, int end) {
+        convertRows(source, top, bottom, first, end, scratch_[static_cast<std::size_t>(part)]);
+    });
+}
+
+/// Whether the image's rows `y` and `y + 1` are made from any of the source's rows from `top` up to `bottom`.
+bool PixelConverter::reads(int y, int top, int bottom) const {
+    const auto row = static_cast<std::size_t>(y);
+    const int firstRead = isScaling_ ? static_cast<int>(rowTaps_.first[row]) : y;
+    const int lastRead = isScaling_ ? static_cast<int>(rowTaps_.first[row + 1]) + 1 : y + 1;
+    return lastRead >= top && firstRead < bottom;
+}
+
+/// Converts the image's rows from `firstRow` up to `endRow`, both even, that read the changed source rows.
+void PixelConverter::convertRows(const std::uint32_t* source, int top, int bottom, int firstRow, int endRow,
+                                 Scratch& scratch) {
+    const int width = image_.width();
+    for (int y = firstRow; y < endRow; y += 2) {
+        if (!reads(y, top, bottom)) {
             continue;
         }
-        const std::uint32_t* upper = sourceRow(source, y);
-        const std::uint32_t* lower = sourceRow(source, y + 1);
+        const std::uint32_t* upper = sourceRow(source, y, scratch);
+        const std::uint32_t* lower = sourceRow(source, y + 1, scratch);
         vectorized<convertLuma>(upper, image_.luma(y), width);
         vectorized<convertLuma>(lower, image_.luma(y + 1), width);
         vectorized<convertChroma>(upper, lower, image_.chroma(y), width);
@@ -113,16 +143,16 @@ void PixelConverter::convert(const std::uint32_t* source, int top, int bottom) {
 }
 
 /// The pixels for row `y` of the image. Even and odd rows are scaled into places of their own.
-const std::uint32_t* PixelConverter::sourceRow(const std::uint32_t* source, int y) {
+const std::uint32_t* PixelConverter::sourceRow(const std::uint32_t* source, int y, Scratch& scratch) {
     const std::ptrdiff_t stride = sourceWidth_;
     if (!isScaling_) {
         return source + y * stride;
     }
     const auto row = static_cast<std::size_t>(y);
     const std::uint32_t* upper = source + rowTaps_.first[row] * stride;
-    std::uint32_t* scaled = scaledRows_.data() + y % 2 * image_.width();
-    vectorized<blendRows>(upper, upper + stride, rowTaps_.weight[row], blendedRow_.data(), sourceWidth_);
-    vectorized<blendColumns>(blendedRow_.data(), columnTaps_.first.data(), columnTaps_.weight.data(), scaled,
+    std::uint32_t* scaled = scratch.scaledRows.data() + y % 2 * image_.width();
+    vectorized<blendRows>(upper, upper + stride, rowTaps_.weight[row], scratch.blendedRow.data(), sourceWidth_);
+    vectorized<blendColumns>(scratch.blendedRow.data(), columnTaps_.first.data(), columnTaps_.weight.data(), scaled,
                              image_.width());
     return scaled;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Linux/Video/ForkJoin.h"
 #include "Platform/VideoImage.h"
 
 #include <cstdint>
@@ -27,16 +28,25 @@ private:
         std::vector<std::uint32_t> weight;
     };
 
+    /// Room for the rows that one part scales.
+    struct Scratch {
+        std::vector<std::uint32_t> blendedRow;
+        std::vector<std::uint32_t> scaledRows;
+    };
+
     static Taps taps(int sourceLength, int length);
-    const std::uint32_t* sourceRow(const std::uint32_t* source, int y);
+    [[nodiscard]] bool reads(int y, int top, int bottom) const;
+    void convertRows(const std::uint32_t* source, int top, int bottom, int firstRow, int endRow, Scratch& scratch);
+    const std::uint32_t* sourceRow(const std::uint32_t* source, int y, Scratch& scratch);
 
     int sourceWidth_;
     VideoImage image_;
     bool isScaling_;
     Taps columnTaps_;
     Taps rowTaps_;
-    std::vector<std::uint32_t> blendedRow_;
-    std::vector<std::uint32_t> scaledRows_;
+    /// A whole screen takes several times as long as the memory allows for one core.
+    ForkJoin parts_;
+    std::vector<Scratch> scratch_;
 };
 
 } // namespace Platform

@@ -16,9 +16,11 @@ namespace {
 constexpr std::size_t lengthFieldSize = 4;
 constexpr int nearSearchRange = 16;
 
-/// Each thread codes one slice of every frame. More than four gain little, and cost bytes and waking time.
+/// Each thread codes one slice of every frame, and the viewer's decoder then takes the slices on as many threads. A
+/// moving 1080p screen costs some 26 ms of processor time a frame, so four threads alone would not keep up with 60
+/// frames a second. Beyond eight, each slice adds headers and a wake-up for little gain.
 int sliceThreads() {
-    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
 }
 
 x264_param_t parametersFor(const CompressionSettings& settings) {
