@@ -23,6 +23,7 @@ constexpr StringEntry entries[] = {
      "Cavuno can’t search your network, because the Avahi service isn’t running or refused."},
     {"{} permissions needed", "", "{} permission needed"},
     {"Accessibility", "Input Control"},
+    {"Another device ({}) took control of this Mac", "Another device ({}) took control of this computer"},
     {"The Mac doesn’t have Screen Recording permission, so it can’t be seen.",
      "The computer’s desktop doesn’t allow screen recording, so it can’t be seen."},
     {"The Mac doesn’t have Accessibility permission, so it can’t be controlled.",

@@ -113,6 +113,10 @@ std::string ControlArbiter::label(Kind kind) {
     return std::string(Base::wording(rawValue(kind)));
 }
 
+std::string ControlArbiter::takeoverMessage(std::string_view name) {
+    return Base::localized("Another device ({}) took control of this Mac", name);
+}
+
 bool ControlArbiter::isActive(std::uint64_t connection) const {
     return active_ && active_->connection == connection;
 }

@@ -98,6 +98,9 @@ public:
     [[nodiscard]] static std::optional<Kind> kind(std::string_view rawValue);
     [[nodiscard]] static std::string label(Kind kind);
 
+    /// What a displaced viewer shows its user.
+    [[nodiscard]] static std::string takeoverMessage(std::string_view name);
+
     bool operator==(const ControlArbiter&) const = default;
 
 private:
