@@ -107,6 +107,7 @@ constexpr StringEntry entries[] = {
     {"This build can’t use the protected keychain (keychain-access-groups), so it can’t accept connections.",
      "Cavuno can’t reach a keyring (GNOME Keyring, KWallet or another Secret Service), so it can’t accept "
      "connections."},
+    {"The keychain didn’t keep what was saved in it.", "The keyring didn’t keep what was saved in it."},
 };
 
 } // namespace

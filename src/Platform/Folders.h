@@ -14,9 +14,6 @@ struct Folders {
     Base::Path caches;
     /// Where an administrator puts configuration, the most important first.
     std::vector<Base::Path> systemConfiguration;
-
-    /// Where back ends record what they changed, so that the next start can undo it after a crash.
-    [[nodiscard]] Base::Path restoreRecords() const { return logs / "Cavuno" / "Restore"; }
 };
 
 } // namespace Platform

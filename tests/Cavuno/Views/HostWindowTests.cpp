@@ -38,12 +38,13 @@ struct HostWindows : testing::Test {
     Testing::ShellRig rig{executor};
 };
 
-TEST_F(HostWindows, ACopiedLinkAndItsButtonLastOnlyAsLongAsTheOffer) {
+TEST_F(HostWindows, ACopiedLinkIsConcealedAndLastsOnlyAsLongAsTheOffer) {
     PairingView window(rig.context());
     stage.show(window);
     EXPECT_TRUE(rig.captureExclusion.windows.contains(window.winId()));
     perform(window, "Copy Link");
     EXPECT_EQ(clipboardText(), rig.model().pairingInvite()->url());
+    EXPECT_EQ(rig.clipboard.visibility, Platform::Clipboard::Visibility::concealed);
 
     wait(179s);
     EXPECT_TRUE(findElement(window, "Expires in 1 second"));

@@ -130,11 +130,6 @@ bool Stack::isEmpty() const {
     return layout_->count() == 0;
 }
 
-void Stack::setSurface(const Surface& surface) {
-    surface_ = surface;
-    update();
-}
-
 void Stack::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     surface_.paint(painter, rect(), palette());

@@ -40,7 +40,6 @@ public:
     void clear();
 
     [[nodiscard]] bool isEmpty() const;
-    void setSurface(const Surface& surface);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,21 +1,15 @@
 #include "Platform/Linux/Desktop/XCoveredWindows.h"
 
 #include "Base/Function.h"
+#include "Platform/Linux/Desktop/QtConnection.h"
+#include "Platform/Linux/X11/XItems.h"
 
 #include <QAbstractNativeEventFilter>
-#include <QGuiApplication>
-
-#include <xcb/xcb.h>
 
 #include <cstdlib>
 
 namespace Platform {
 namespace {
-
-xcb_connection_t* qtConnection() {
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 /// Adds the visibility events to those that Qt chose, which the server keeps for each client and window.
 void watchVisibility(xcb_connection_t* connection, xcb_window_t window) {
@@ -27,11 +21,6 @@ void watchVisibility(xcb_connection_t* connection, xcb_window_t window) {
     const std::uint32_t events = attributes->your_event_mask | XCB_EVENT_MASK_VISIBILITY_CHANGE;
     xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &events);
     xcb_flush(connection);
-}
-
-template <typename Event>
-const Event& as(const xcb_generic_event_t& event) {
-    return reinterpret_cast<const Event&>(event);
 }
 
 } // namespace
@@ -53,16 +42,14 @@ public:
             return false;
         }
         const auto& event = *static_cast<const xcb_generic_event_t*>(message);
-        switch (event.response_type & 0x7F) { // the top bit marks events that another client sent
-        case XCB_VISIBILITY_NOTIFY: {
-            const auto& visibility = as<xcb_visibility_notify_event_t>(event);
-            owner_.setCovered(visibility.window, visibility.state == XCB_VISIBILITY_FULLY_OBSCURED);
-            break;
-        }
-        case XCB_EXPOSE: owner_.setCovered(as<xcb_expose_event_t>(event).window, false); break;
-        case XCB_UNMAP_NOTIFY: owner_.setCovered(as<xcb_unmap_notify_event_t>(event).window, false); break;
-        case XCB_DESTROY_NOTIFY: owner_.forget(as<xcb_destroy_notify_event_t>(event).window); break;
-        default: break;
+        if (const auto* visibility = eventAs<xcb_visibility_notify_event_t>(event, XCB_VISIBILITY_NOTIFY)) {
+            owner_.setCovered(visibility->window, visibility->state == XCB_VISIBILITY_FULLY_OBSCURED);
+        } else if (const auto* exposure = eventAs<xcb_expose_event_t>(event, XCB_EXPOSE)) {
+            owner_.setCovered(exposure->window, false);
+        } else if (const auto* unmapping = eventAs<xcb_unmap_notify_event_t>(event, XCB_UNMAP_NOTIFY)) {
+            owner_.setCovered(unmapping->window, false);
+        } else if (const auto* destruction = eventAs<xcb_destroy_notify_event_t>(event, XCB_DESTROY_NOTIFY)) {
+            owner_.forget(destruction->window);
         }
         return false;
     }

@@ -1,10 +1,7 @@
 #include "Platform/Linux/Desktop/XFloatingWindows.h"
 
 #include "Base/Function.h"
-
-#include <QGuiApplication>
-
-#include <xcb/xcb.h>
+#include "Platform/Linux/Desktop/QtConnection.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -13,11 +10,6 @@ namespace Platform {
 namespace {
 
 constexpr std::uint32_t allWorkspaces = 0xFFFFFFFF;
-
-xcb_connection_t* qtConnection() {
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
 
 xcb_atom_t atomNamed(xcb_connection_t* connection, std::string_view name) {
     const Base::CHandle<xcb_intern_atom_reply_t, std::free> reply(
