@@ -302,6 +302,8 @@ def soak(minutes):
         soak = Soak(both)
         soak.start()
         trusted = {computer.name: trust_of(computer) for computer in (both.host, both.viewer)}
+        if not trusted[both.host.name]["approved devices"] or not trusted[both.viewer.name]["paired hosts"]:
+            problems.append(f"pairing left a trust list empty: {trusted}")
         soak.run(Soak.ALL)
         end = time.monotonic() + 60 * minutes
         use = []
