@@ -25,7 +25,7 @@ from desktops import Computer, Services, TwoComputers, become_root, wait_for
 OTHER_MODE = "1024x768"
 MATCHING = "Match the Resolution to the Device’s Screen"
 
-# Reads every item of the computer's keyring, as an X client of the computer.
+# Run on a computer, it prints every item of its keyring: the key of each is its service and account.
 READ_KEYRING = """
 import base64, json, gi
 gi.require_version("Secret", "1")
@@ -278,7 +278,7 @@ def judge_growth(use):
     """Gives what grew in the rounds of the second half, the first being the warm-up in which caches and pools fill."""
     problems = []
     for side, name in enumerate(("host", "viewer")):
-        memory, descriptors = zip(*(round[side] for round in use))
+        memory, descriptors = zip(*(sample[side] for sample in use))
         half = len(use) // 2
         median, lower, upper = growth(memory[half:])
         say(
