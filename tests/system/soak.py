@@ -262,9 +262,6 @@ class Soak:
 def growth(samples):
     """How much a quantity rises from one round to the next: the median of the slopes between every two rounds, and
     the bounds within which the true slope lies with 99% confidence (Sen's estimate, with Kendall's variance).
-
-    Noise and one-off steps leave the lower bound at zero or below it; only growth that goes on round after round, as a
-    leak does, lifts it above zero.
     """
     slopes = sorted((b - a) / (j - i) for (i, a), (j, b) in itertools.combinations(enumerate(samples), 2))
     n = len(samples)
@@ -272,6 +269,17 @@ def growth(samples):
     lower = max(0, math.floor((len(slopes) - spread) / 2))
     upper = min(len(slopes) - 1, math.ceil((len(slopes) + spread) / 2))
     return statistics.median(slopes), slopes[lower], slopes[upper]
+
+
+def leaks(samples):
+    """Whether the samples rise as a leak does: surely, round after round, and by more than their own scatter.
+
+    An allocator that takes one more block of pages, once, makes a step: the scatter about the trend is then as large
+    as the step, and greater than what the trend's lower bound adds up to. A leak adds the same again in every round.
+    """
+    median, lower, upper = growth(samples)
+    quartiles = statistics.quantiles((value - median * i for i, value in enumerate(samples)), n=4)
+    return lower > 0 and lower * (len(samples) - 1) > quartiles[2] - quartiles[0]
 
 
 def judge_growth(use):
@@ -286,7 +294,7 @@ def judge_growth(use):
             f"{memory[-1]} kB at the end, {median:+.1f} kB a round since ({lower:+.1f} to {upper:+.1f}); "
             f"{min(descriptors)} to {max(descriptors)} descriptors, at most {max(descriptors[:half])} in the warm-up."
         )
-        if lower > 0:
+        if leaks(memory[half:]):
             problems.append(f"the {name}'s memory grew by {median:.1f} kB a round after the warm-up")
         # A descriptor is held or not: after the warm-up, more than were ever open in it is a leak.
         if max(descriptors[half:]) > max(descriptors[:half]):
