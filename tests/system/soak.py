@@ -44,7 +44,7 @@ print(json.dumps(items))
 
 def parse_arguments():
     parser = argparse.ArgumentParser(prog="scripts/soak", description=__doc__)
-    parser.add_argument("--minutes", type=float, default=20, help="how long to go on (a round of faults takes ~2)")
+    parser.add_argument("--minutes", type=float, default=20, help="how long to go on (a round of faults takes ~12 s)")
     return parser.parse_args()
 
 
