@@ -1,24 +1,50 @@
 """Streams between two private desktops, with sound and typing, while faults come one after another.
 
-It cuts the link, loses packets, kills either side and starts it again, and restarts the host's Avahi and sound
-server. After each fault the session must carry typing again. At the end no key or button may be held on the host, its
-sound and keyboard layout must be as they were, the two computers must still know each other, and the memory and
-descriptors of the programs that ran throughout must not have grown.
+It cuts the link, loses packets, kills either side and starts it again, changes the host's display mode, and restarts
+the host's Avahi and sound server. After each fault the session must carry typing again. At the end no key or button
+may be held on the host, its sound, keyboard layout and display mode must be as they were, the two computers must still
+know each other, and the memory and descriptors of the programs that ran throughout must not have grown.
 """
 
 import argparse
+import base64
+import contextlib
 import ctypes
+import itertools
+import json
+import math
 import pathlib
 import signal
+import statistics
 import sys
 import time
 
-from desktops import TwoComputers, become_root, wait_for
+from desktops import Computer, Services, TwoComputers, become_root, wait_for
+
+# A mode that the host's user may pick, which the session's matching never does for the viewer's 1600x1000 panel.
+OTHER_MODE = "1024x768"
+MATCHING = "Match the Resolution to the Device’s Screen"
+
+# Run on a computer, it prints every item of its keyring: the key of each is its service and account.
+READ_KEYRING = """
+import base64, json, gi
+gi.require_version("Secret", "1")
+from gi.repository import Secret
+service = Secret.Service.get_sync(Secret.ServiceFlags.OPEN_SESSION | Secret.ServiceFlags.LOAD_COLLECTIONS)
+items = {}
+for collection in service.get_collections():
+    collection.load_items_sync()
+    for item in collection.get_items():
+        item.load_secret_sync()
+        attributes = item.get_attributes()
+        items[attributes["service"] + " " + attributes["account"]] = base64.b64encode(item.get_secret().get()).decode()
+print(json.dumps(items))
+"""
 
 
 def parse_arguments():
     parser = argparse.ArgumentParser(prog="scripts/soak", description=__doc__)
-    parser.add_argument("--minutes", type=float, default=20, help="how long to go on (a round of faults takes ~2)")
+    parser.add_argument("--minutes", type=float, default=20, help="how long to go on (a round of faults takes ~12 s)")
     return parser.parse_args()
 
 
@@ -68,6 +94,24 @@ def state_of(host):
         "speakers muted": host.run("pactl", "get-sink-mute", "speakers"),
         "layout": host.run("setxkbmap", "-query"),
         "screen": host.run("xrandr", "--current").splitlines()[0],
+        "mode": host.mode,
+    }
+
+
+def trust_of(computer):
+    """What the computer knows of itself and of the computers that it trusts, as read from its keyring.
+
+    The records' times and the addresses and displays last seen may change; who is trusted, by which key, may not.
+    """
+    items = json.loads(computer.run("/usr/bin/python3", "-c", READ_KEYRING))
+    trusted = lambda key, fields: sorted(
+        tuple(entry.get(field) for field in fields) for entry in json.loads(base64.b64decode(items.pop(key, "W10=")))
+    )
+    return {
+        "approved devices": trusted("llc.hollbet.wimbra.host approvedDevices.v2", ("nodeID", "name")),
+        "paired hosts": trusted("llc.hollbet.wimbra.client pairedHosts", ("id", "nodeID", "name")),
+        # Its own keys and identifiers, which the others know it by.
+        **items,
     }
 
 
@@ -77,6 +121,8 @@ class Soak:
         self.host, self.viewer = both.host, both.viewer
         self.lines = 0
         self.typed = None
+        self.own_mode = self.host.mode
+        self.colors = itertools.cycle(("#7a3b5a", "#3b5a7a", "#5a7a3b"))
 
     def start(self):
         self.both.pair_by_code()
@@ -92,6 +138,40 @@ class Soak:
         self.both.type_into_terminal(self.typed, f"Line {self.lines}")
         wait_for(lambda: self.viewer.hears(440), lambda: f"the tone at the viewer after {after}")
         say(f"Typing and sound work after {after}.")
+
+    def check_picture(self, after):
+        """Paints the host's desktop, which the viewer's picture must show in the shape of the host's mode."""
+        color = next(self.colors)
+        self.host.run("xsetroot", "-solid", color)
+        width, height = map(int, self.host.mode.split()[0].split("x"))
+        left, top, box_width, box_height = self.both.picture.box
+        scale = min(box_width / width, box_height / height)
+        # Bars beside a picture of another shape than its box, or nothing.
+        bars = (box_width - width * scale) / 2, (box_height - height * scale) / 2
+        shows = lambda x, y: self.viewer.screen.color_at(round(left + x), round(top + y))
+        near = lambda x, y: all(abs(a - b) <= 16 for a, b in zip(shows(x, y), bytes.fromhex(color[1:])))
+
+        # Near the host's bottom right corner, where its desktop shows beside the terminal.
+        corner = box_width - bars[0] - 40 * scale, box_height - bars[1] - 40 * scale
+        wait_for(lambda: near(*corner), lambda: f"{color} in the picture after {after}, not {shows(*corner)}")
+        if bars[0] > 8 and near(bars[0] / 2, box_height / 2) or bars[1] > 8 and near(box_width / 2, bars[1] / 2):
+            raise AssertionError(f"The picture kept its former shape after {after}")
+        say(f"The picture follows after {after}.")
+
+    def match_the_viewer(self, on):
+        """Sets the host's display-mode matching through its settings window, as the host's user does."""
+        self.host.open_panel()
+        self.host.screen.click("Settings…")
+        if self.host.screen.find(MATCHING, role="check box").is_checked != on:
+            self.host.screen.click(MATCHING, role="check box")
+            wait_for(lambda: self.host.screen.find(MATCHING, role="check box").is_checked == on, f"{MATCHING} {on}")
+        self.host.screen.close(self.host.screen.find(MATCHING, role="check box").window)
+        self.host.screen.wait_until_gone(MATCHING)
+
+    def wait_for_mode(self, matched, after):
+        """Waits for the host to stand in its own mode, or in one that fits the viewer's panel."""
+        fits = lambda: (self.host.mode != self.own_mode) == matched and not self.host.mode.startswith(OTHER_MODE)
+        wait_for(fits, lambda: f"the host's {'matched' if matched else 'own'} mode after {after}, not {self.host.mode}")
 
     def reconnect(self):
         self.both.show_computers()
@@ -121,9 +201,31 @@ class Soak:
         self.reconnect()
         self.check("the viewer was killed")
 
+    def change_the_display_mode(self):
+        # The host's own user picks another mode while the session runs, and then their own again.
+        for size in (OTHER_MODE, self.own_mode.split()[0]):
+            self.host.set_mode(size)
+            self.check_picture(f"the host's user chose {size}")
+        # The session fits the host's screen to the viewer's panel, and gives the user's mode back when told not to.
+        self.match_the_viewer(True)
+        self.wait_for_mode(True, "matching was switched on")
+        self.check_picture(f"matching changed the mode to {self.host.mode}")
+        self.match_the_viewer(False)
+        self.wait_for_mode(False, "matching was switched off")
+        self.check_picture("matching gave the mode back")
+        self.check("the display mode changed")
+
     def kill_the_host(self):
+        # While its screen fits the viewer's: X11 keeps the mode when the host dies, and its next start puts it back.
+        self.match_the_viewer(True)
+        self.wait_for_mode(True, "matching was switched on")
         self.host.cavuno.stop(signal.SIGKILL)
+        # The viewer stays away until the host has been seen to give the mode back, and matching is off again.
+        self.host.lose_packets(100)
         self.host.launch()
+        self.wait_for_mode(False, "the host was killed and started again")
+        self.match_the_viewer(False)
+        self.host.lose_packets(0)
         # The viewer tries again by itself for a while, and then leaves that to its user.
         streaming = lambda: "Capture started" in self.host.cavuno.output
         wait_for(lambda: streaming() or self.viewer.screen.matching("Try Again"), "the viewer to come back", 90)
@@ -152,18 +254,64 @@ class Soak:
             getattr(self, fault)()
 
     # Between the first and the last round, both programs live through all faults but the kills.
-    GENTLE = ("cut_the_link", "lose_packets", "restart_avahi", "restart_the_sound_server")
-    ALL = ("cut_the_link", "lose_packets", "kill_the_viewer", "restart_avahi", "kill_the_host",
-           "restart_the_sound_server")
+    GENTLE = ("cut_the_link", "lose_packets", "change_the_display_mode", "restart_avahi", "restart_the_sound_server")
+    ALL = ("cut_the_link", "lose_packets", "kill_the_viewer", "change_the_display_mode", "restart_avahi",
+           "kill_the_host", "restart_the_sound_server")
+
+
+def growth(samples):
+    """How much a quantity rises from one round to the next: the median of the slopes between every two rounds, and
+    the bounds within which the true slope lies with 99% confidence (Sen's estimate, with Kendall's variance).
+    """
+    slopes = sorted((b - a) / (j - i) for (i, a), (j, b) in itertools.combinations(enumerate(samples), 2))
+    n = len(samples)
+    spread = 2.576 * math.sqrt(n * (n - 1) * (2 * n + 5) / 18)
+    lower = max(0, math.floor((len(slopes) - spread) / 2))
+    upper = min(len(slopes) - 1, math.ceil((len(slopes) + spread) / 2))
+    return statistics.median(slopes), slopes[lower], slopes[upper]
+
+
+def leaks(samples):
+    """Whether the samples rise as a leak does: surely, round after round, and by more than their own scatter.
+
+    An allocator that takes one more block of pages, once, makes a step: the scatter about the trend is then as large
+    as the step, and greater than what the trend's lower bound adds up to. A leak adds the same again in every round.
+    """
+    median, lower, upper = growth(samples)
+    quartiles = statistics.quantiles((value - median * i for i, value in enumerate(samples)), n=4)
+    return lower > 0 and lower * (len(samples) - 1) > quartiles[2] - quartiles[0]
+
+
+def judge_growth(use):
+    """Gives what grew in the rounds of the second half, the first being the warm-up in which caches and pools fill."""
+    problems = []
+    for side, name in enumerate(("host", "viewer")):
+        memory, descriptors = zip(*(sample[side] for sample in use))
+        half = len(use) // 2
+        median, lower, upper = growth(memory[half:])
+        say(
+            f"The {name}: {memory[0]} kB after the first round, {memory[half]} kB after the warm-up of {half} rounds, "
+            f"{memory[-1]} kB at the end, {median:+.1f} kB a round since ({lower:+.1f} to {upper:+.1f}); "
+            f"{min(descriptors)} to {max(descriptors)} descriptors, at most {max(descriptors[:half])} in the warm-up."
+        )
+        if leaks(memory[half:]):
+            problems.append(f"the {name}'s memory grew by {median:.1f} kB a round after the warm-up")
+        # A descriptor is held or not: after the warm-up, more than were ever open in it is a leak.
+        if max(descriptors[half:]) > max(descriptors[:half]):
+            problems.append(f"the {name} held {max(descriptors[half:])} descriptors, {max(descriptors[:half])} before")
+    return problems
 
 
 def soak(minutes):
     """Goes through the faults for that long, and gives what was not as it should be afterwards."""
     problems = []
-    with TwoComputers() as both:
+    with TwoComputers(Computer("studio", services=Services(modes=True))) as both:
         before = state_of(both.host)
         soak = Soak(both)
         soak.start()
+        trusted = {computer.name: trust_of(computer) for computer in (both.host, both.viewer)}
+        if not trusted[both.host.name]["approved devices"] or not trusted[both.viewer.name]["paired hosts"]:
+            problems.append(f"pairing left a trust list empty: {trusted}")
         soak.run(Soak.ALL)
         end = time.monotonic() + 60 * minutes
         use = []
@@ -174,24 +322,33 @@ def soak(minutes):
         if use:
             soak.run(Soak.ALL)
 
+        # The session ends while the host's screen fits the viewer's, which must give the host its own mode back.
+        soak.match_the_viewer(True)
+        soak.wait_for_mode(True, "matching was switched on")
         both.viewer.screen.close(both.host.name)
         both.host.open_panel()
         both.host.screen.find("Ready to connect")
-        both.host.screen.press("Escape")
         soak.tone.stop()
         held = HeldInput(both.host.display)
         wait_for(lambda: not held.keys() and not held.buttons(), lambda: f"nothing held, not {held.keys()}")
+        with contextlib.suppress(TimeoutError):
+            soak.wait_for_mode(False, "the session ended")
         after = state_of(both.host)
         problems += [f"{key}: {before[key]!r} became {after[key]!r}" for key in before if before[key] != after[key]]
+        # From the panel that is open: the tray ignores a click that comes at once after the panel has closed.
+        soak.match_the_viewer(False)
         soak.tone = both.host.play_tone(440)
         soak.reconnect()
         soak.check("the end, without pairing again")
+        for computer in (both.host, both.viewer):
+            now = trust_of(computer)
+            problems += [f"{computer.name}'s {key}: {trusted[computer.name].get(key)} became {now.get(key)}"
+                         for key in trusted[computer.name] | now if trusted[computer.name].get(key) != now.get(key)]
 
-        # Against the state after the first gentle round, once caches and pools have filled.
-        if len(use) >= 3:
-            for name, first, last in (("host", use[0][0], use[-1][0]), ("viewer", use[0][1], use[-1][1])):
-                if last[0] > first[0] * 1.25 + 20_000 or last[1] > first[1] + 8:
-                    problems.append(f"the {name} grew from {first} to {last} (kB, descriptors)")
+        if len(use) >= 10:
+            problems += judge_growth(use)
+        elif use:
+            say(f"{len(use)} rounds are too few to judge whether memory and descriptors grow.")
     return problems
 
 

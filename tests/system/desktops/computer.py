@@ -31,6 +31,29 @@ BUS_CONFIGURATION = """<busconfig>
 
 TRAY_HEIGHT = 32
 
+# Xorg's dummy driver offers the usual modes, from 640x350 to 2048x1536, on the output DUMMY0.
+DUMMY_CONFIGURATION = """Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "AutoAddGPU" "false"
+EndSection
+Section "Device"
+    Identifier "card"
+    Driver "dummy"
+    VideoRam 256000
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5-1000
+    VertRefresh 5-200
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "card"
+    Monitor "monitor"
+    DefaultDepth 24
+EndSection
+"""
+
 
 def become_root():
     """Making namespaces takes root. An ordinary user gets that inside a user namespace, by starting again in one."""
@@ -64,6 +87,8 @@ class Services:
     avahi: bool = True
     sound: bool = True
     xtest: bool = True
+    # A screen whose mode can change, as a real one's can; Xvfb has only one.
+    modes: bool = False
 
 
 class Computer(contextlib.ExitStack):
@@ -153,6 +178,18 @@ class Computer(contextlib.ExitStack):
         level = lambda block: 2 * abs(sum(s * cmath.rect(1, math.tau * hertz * i / 48000) for i, s in enumerate(block))) / len(block)
         return len(samples) == count and statistics.median(level(samples[i : i + 1200]) for i in range(0, count, 1200)) > 8000
 
+    # The screen
+
+    @property
+    def mode(self):
+        """The size and rate of the screen's mode, such as "1280x800 59.81"."""
+        current = re.search(r"^ +(\d+x\d+) .*?([\d.]+)\*", self.run("xrandr", "--current"), re.MULTILINE)
+        return f"{current[1]} {current[2]}"
+
+    def set_mode(self, size):
+        """As the computer's user does, with a screen of several modes."""
+        self.run("xrandr", "--output", "DUMMY0", "--mode", size)
+
     # The network
 
     def limit_rate(self, rate):
@@ -212,10 +249,19 @@ class Computer(contextlib.ExitStack):
 
     def _start_desktop(self):
         # The X server stays outside the computer's network, where it can see which display numbers are taken.
-        arguments = ["-screen", "0", "{}x{}x24".format(*self.size), "-displayfd", 1, "-noreset", "-nolisten", "tcp"]
-        arguments += ["-extension", "GLX"] + ([] if self.services.xtest else ["-extension", "XTEST"])
-        server = self._keep(Process(["Xvfb", *arguments], self.environment, "Xvfb", stdout=subprocess.PIPE))
+        if self.services.modes:
+            (self.home / "xorg.conf").write_text(DUMMY_CONFIGURATION)
+            # The server itself, not the wrapper that admits only users at the console.
+            command = ["/usr/lib/xorg/Xorg", "-config", self.home / "xorg.conf", "-logfile", self.home / "xorg.log"]
+            command += ["-novtswitch", "-sharevts"]
+        else:
+            command = ["Xvfb", "-screen", "0", "{}x{}x24".format(*self.size)]
+        command += ["-displayfd", 1, "-noreset", "-nolisten", "tcp", "-extension", "GLX"]
+        command += [] if self.services.xtest else ["-extension", "XTEST"]
+        server = self._keep(Process(command, self.environment, command[0], stdout=subprocess.PIPE))
         self.display = self.environment["DISPLAY"] = f":{int(server.popen.stdout.readline())}"
+        if self.services.modes:
+            self.set_mode("{}x{}".format(*self.size))
 
         self.run("xsetroot", "-solid", "#3b4a5a", "-cursor_name", "left_ptr")
         self.start("openbox", "--sm-disable", "--startup", "echo managing").wait_for_output("managing")
