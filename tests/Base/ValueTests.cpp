@@ -8,7 +8,6 @@
 #include "support/CapturedLog.h"
 
 #include <gtest/gtest.h>
-
 #include <sched.h>
 
 #include <set>
