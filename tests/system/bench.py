@@ -88,30 +88,54 @@ def stage_lines(computer, since, until):
             yield found[1], found[2]
 
 
-def stages(lines, new_images):
-    """Each stage's mean, in milliseconds, over the frames of new images that passed it. The host also sends the same
-    image again to sharpen it, which the outside figures do not wait for."""
-    times = {}
-    for frame, stage_list in lines:
-        if frame is None or frame in new_images:
-            for stage, milliseconds in STAGE.findall(stage_list):
-                times.setdefault(stage, []).append(float(milliseconds))
-    return {stage: statistics.mean(values) for stage, values in times.items()}
+HOST_STAGES = {"capture", "conversion", "encoding", "waiting", "sending"}
+VIEWER_STAGES = {"reassembly", "decoding", "drawing", "painting"}
+
+
+def timed(stage_list):
+    return {stage: float(milliseconds) for stage, milliseconds in STAGE.findall(stage_list)}
+
+
+def frames_shown(host_lines, viewer_lines):
+    """The host's and the viewer's stages of each new image that the viewer painted. The host also sends an image again
+    to sharpen it, and the viewer paints only the newest of the pictures that it has decoded: the outside figures wait
+    for neither."""
+    host, viewer, new_images = {}, {}, set()
+    capture = {}
+    for frame, stage_list in host_lines:
+        if frame is None:
+            # The capture thread grabs an image and encodes it next.
+            capture = timed(stage_list)
+            continue
+        host.setdefault(frame, {}).update(timed(stage_list))
+        if NEW_IMAGE in stage_list:
+            host[frame].update(capture)
+            new_images.add(frame)
+    for frame, stage_list in viewer_lines:
+        viewer.setdefault(frame, {}).update(timed(stage_list))
+    return [
+        (host[frame], viewer[frame])
+        for frame in new_images
+        if HOST_STAGES <= host[frame].keys() and VIEWER_STAGES <= viewer.get(frame, {}).keys()
+    ]
 
 
 def stage_figures(both, figures):
-    """What the two programs say of the frames of a timed work, from their logs."""
+    """What the two programs say of the frames of a timed work, from their logs: the medians over the frames of the
+    sums of their stages, and of each stage."""
     # The last frames are shown a little after the probe has seen them.
     since, until = figures["from"], figures["until"] + 0.2
-    host_lines, viewer_lines = list(stage_lines(both.host, since, until)), list(stage_lines(both.viewer, since, until))
-    new_images = {frame for frame, stage_list in host_lines if NEW_IMAGE in stage_list}
-    host, viewer = stages(host_lines, new_images), stages(viewer_lines, new_images)
+    frames = frames_shown(list(stage_lines(both.host, since, until)), list(stage_lines(both.viewer, since, until)))
     estimates = [float(found[1]) for message in logged(both.viewer, since, until)
                  if (found := CAPTURE_TO_DISPLAY.search(message)) and float(found[1]) >= 0]
+    median = lambda values: statistics.median(values) if frames else None
     return {
-        "host": host,
-        "viewer": viewer,
-        "sum": sum(host.values()) + sum(viewer.values()) if host and viewer else None,
+        "frames": len(frames),
+        "host": median([sum(host.values()) for host, _ in frames]),
+        "viewer": median([sum(viewer.values()) for _, viewer in frames]),
+        "sum": median([sum(host.values()) + sum(viewer.values()) for host, viewer in frames]),
+        "each": {stage: median([{**host, **viewer}[stage] for host, viewer in frames])
+                 for stage in sorted(HOST_STAGES | VIEWER_STAGES)},
         "capture->display": statistics.mean(estimates) if estimates else None,
     }
 
@@ -200,8 +224,9 @@ def report(results):
                 cell += " " * 24
             cells.append(cell)
         print(f"{title:<{width}}  " + "  ".join(cells).rstrip())
-    print("stages: the sum of each stage's mean over the same frames, host + viewer, as the programs log them;")
-    print("c->d: the viewer's own estimate from capture to display, from its clock estimate.")
+    print("stages: the median over the frames shown of the sum of their stages, host + viewer, as the programs log them;")
+    print("c->d: the viewer's own capture->display figure, from its clock estimate, which ends as a frame reaches its")
+    print("session, before decoding.")
 
 
 def stage_medians(runs, work):
@@ -210,9 +235,7 @@ def stage_medians(runs, work):
     for part in ("host", "viewer", "sum", "capture->display"):
         values = []
         for run in runs:
-            value = run[work].get("stages", {}).get(part)
-            value = (sum(value.values()) if value else None) if isinstance(value, dict) else value
-            if value is not None:
+            if (value := run[work].get("stages", {}).get(part)) is not None:
                 values.append(value)
         parts[part] = statistics.median(values) if values else float("nan")
     return parts
