@@ -6,7 +6,7 @@
 //
 // LEFT and TOP place the host's screen, WIDTH by HEIGHT, on the viewer's; WORK is small, key, scrolling, film or
 // sharpness. It prints one line of JSON: times in milliseconds, rates in frames a second, sharpness in decibels of luma
-// PSNR.
+// PSNR, and the span of the timed part in seconds since 1970, by which scripts/bench finds the same frames in the logs.
 
 #include "Base/Function.h"
 #include "support/Bitmap.h"
@@ -102,6 +102,8 @@ private:
 
 struct Figures {
     std::vector<double> delays;
+    /// When the timed part began, by the wall clock that both computers' logs use. It ends with the work.
+    std::chrono::system_clock::time_point from = std::chrono::system_clock::now();
     double shown = 0;
     /// How fast the host's screen really changed, which a busy X server can hold below 60 Hz.
     double drawn = 0;
@@ -244,6 +246,7 @@ Figures atSixtyHertz(const Setup& setup, const std::function<void(Testing::TestW
 
     std::vector<std::optional<Clock::time_point>> drawn(frameCount + 1);
     std::map<int, Clock::time_point> seen;
+    const auto startedAt = std::chrono::system_clock::now();
     const Clock::time_point start = Clock::now();
     std::jthread painter([&] {
         for (int frame = 1; frame <= frameCount; ++frame) {
@@ -262,7 +265,7 @@ Figures atSixtyHertz(const Setup& setup, const std::function<void(Testing::TestW
     painter.join();
     const Clock::time_point last = drawn.back().value_or(Clock::now());
 
-    Figures figures;
+    Figures figures{.from = startedAt};
     for (const auto& [frame, when] : seen) {
         if (const auto& at = drawn[static_cast<std::size_t>(frame)]; at && when >= *at) {
             figures.delays.push_back(milliseconds(when - *at));
@@ -364,11 +367,17 @@ std::string number(double value, int decimals) {
     return text.data();
 }
 
+double secondsSinceEpoch(std::chrono::system_clock::time_point time) {
+    return std::chrono::duration<double>(time.time_since_epoch()).count();
+}
+
 void print(const char* work, const Figures& figures) {
-    std::printf(R"({"work": "%s", "median": %s, "p95": %s, "count": %zu, "shown": %.1f, "drawn": %.1f})"
+    std::printf(R"({"work": "%s", "median": %s, "p95": %s, "count": %zu, "shown": %.1f, "drawn": %.1f, )"
+                R"("from": %.3f, "until": %.3f})"
                 "\n",
                 work, number(figures.percentile(50), 2).c_str(), number(figures.percentile(95), 2).c_str(),
-                figures.delays.size(), figures.shown, figures.drawn);
+                figures.delays.size(), figures.shown, figures.drawn, secondsSinceEpoch(figures.from),
+                secondsSinceEpoch(std::chrono::system_clock::now()));
 }
 
 } // namespace

@@ -19,7 +19,7 @@ constexpr std::array<std::string_view, 5> levelNames{"debug", "info", "notice", 
 std::mutex sinkMutex;
 const LogSink* redirection = nullptr;
 
-LogLevel lowestShownLevel() {
+LogLevel readLowestShown() {
     const char* setting = std::getenv("CAVUNO_LOG");
     const std::string_view name = setting != nullptr ? setting : "";
     if (name == "debug") {
@@ -28,12 +28,35 @@ LogLevel lowestShownLevel() {
     return name == "info" ? LogLevel::info : LogLevel::notice;
 }
 
+LogLevel lowestShown() {
+    static const LogLevel level = readLowestShown();
+    return level;
+}
+
 } // namespace
 
-void Logger::write(LogLevel level, fmt::string_view format, fmt::format_args args) const {
-    static const LogLevel lowestShown = lowestShownLevel();
+bool isLogged(LogLevel level) {
     const std::lock_guard lock(sinkMutex);
-    if (redirection == nullptr && level < lowestShown) {
+    return redirection != nullptr || level >= lowestShown();
+}
+
+StageClock::StageClock() {
+    if (isLogged(LogLevel::debug)) {
+        last_ = std::chrono::steady_clock::now();
+    }
+}
+
+double StageClock::lap() {
+    if (!last_) {
+        return 0;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::milli>(now - *std::exchange(last_, now)).count();
+}
+
+void Logger::write(LogLevel level, fmt::string_view format, fmt::format_args args) const {
+    const std::lock_guard lock(sinkMutex);
+    if (redirection == nullptr && level < lowestShown()) {
         return;
     }
     const std::string message = asOneLine(fmt::vformat(format, args));

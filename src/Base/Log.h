@@ -4,7 +4,9 @@
 
 #include <fmt/core.h>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,6 +54,24 @@ struct Logger {
 
 constexpr std::string_view hostSubsystem = "llc.hollbet.wimbra.host";
 constexpr std::string_view clientSubsystem = "llc.hollbet.wimbra.client";
+
+/// Whether messages of `level` go anywhere, for a caller that would otherwise gather figures for nothing.
+[[nodiscard]] bool isLogged(LogLevel level);
+
+/// Times the stages that one item of a pipeline, such as a video frame, passes through, for a line of the debug log:
+/// the benchmark adds them up beside what it sees from outside. Unless that level is logged, it reads no clock.
+class StageClock {
+public:
+    StageClock();
+
+    [[nodiscard]] bool isRunning() const { return last_.has_value(); }
+
+    /// The milliseconds since the last lap, or since the clock was made; the next stage begins now.
+    double lap();
+
+private:
+    std::optional<std::chrono::steady_clock::time_point> last_;
+};
 
 /// `text` with control characters and line separators written as escapes, so that a peer's words cannot forge a line.
 [[nodiscard]] std::string asOneLine(std::string_view text);

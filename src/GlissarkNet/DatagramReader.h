@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Log.h"
 #include "GlissarkNet/MessageChannel.h"
 #include "GlissarkNet/VideoReassembler.h"
 
@@ -17,11 +18,14 @@ public:
 
 private:
     template <typename Frame>
-    bool deliver(Base::ByteView encoded);
+    bool deliver(Base::ByteView encoded, std::optional<double> reassemblyMillis = std::nullopt);
+    std::optional<std::uint32_t> timeReassembly(Base::ByteView datagram);
 
     Base::AsyncStream<WimbraKit::Message> incoming_;
     FrameLossHandler onFrameLoss_;
     VideoReassembler reassembler_;
+    /// The frame whose fragments are coming in, for the debug log.
+    std::optional<std::pair<std::uint32_t, Base::StageClock>> reassembly_;
 };
 
 } // namespace GlissarkNet

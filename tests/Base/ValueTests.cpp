@@ -1,14 +1,17 @@
 #include "Base/Clock.h"
 #include "Base/Crypto.h"
 #include "Base/Numbers.h"
+#include "Base/Processors.h"
 #include "Base/Strings.h"
 #include "Base/Text.h"
 #include "Base/UUID.h"
 #include "support/CapturedLog.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <set>
+#include <thread>
 
 namespace Base {
 namespace {
@@ -75,6 +78,17 @@ TEST(Log, MasksPrivateValuesAndKeepsAPeersWordsOnOneLine) {
     const Testing::CapturedLog log;
     Logger{hostSubsystem, "test"}.info("{} says {}", Private{"Ada"}, "hi\nforged");
     EXPECT_EQ(log.text(), "<private> says hi\\u{a}forged\n");
+}
+
+TEST(Processors, OnlyThoseThatTheAffinityMaskLeavesCount) {
+    // On a thread of its own, so that the test's own mask stays as it was.
+    std::thread([] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+        EXPECT_EQ(usableProcessors(), 1);
+    }).join();
 }
 
 TEST(Strings, CountsOfOneAreSingular) {

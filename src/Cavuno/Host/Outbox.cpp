@@ -6,6 +6,15 @@ namespace Cavuno {
 
 using namespace WimbraKit;
 
+namespace {
+
+constexpr Base::Logger logger{Base::hostSubsystem, "capture"};
+
+/// Frames that wait longer than this many have been shed.
+constexpr std::size_t mostTimedFrames = 64;
+
+} // namespace
+
 Outbox::Outbox(int bitRate) : queue_(static_cast<std::size_t>(bitRate) / 8 * 15 / 100, false) {}
 
 template <typename Operation>
@@ -16,9 +25,31 @@ auto Outbox::withQueue(Operation operation) {
 
 void Outbox::send(Message message) {
     const std::uint64_t now = wallClockMicros();
+    if (const Base::StageClock waiting; waiting.isRunning()) {
+        if (const auto* frame = message.as<Messages::VideoFrame>()) {
+            const std::lock_guard lock(mutex_);
+            timedFrames_.push_back({frame->header, waiting});
+            if (timedFrames_.size() > mostTimedFrames) {
+                timedFrames_.pop_front();
+            }
+        }
+    }
     if (withQueue([&](SendQueue& queue) { return queue.enqueue(std::move(message), now); })) {
         wakeups_.push({});
     }
+}
+
+std::optional<Base::StageClock> Outbox::takeClock(const Message& message) {
+    const VideoFrameHeader& header = message.as<Messages::VideoFrame>()->header;
+    const std::lock_guard lock(mutex_);
+    while (!timedFrames_.empty()) {
+        const TimedFrame front = timedFrames_.front();
+        timedFrames_.pop_front();
+        if (front.header == header) {
+            return front.clock;
+        }
+    }
+    return std::nullopt;
 }
 
 Base::Task<> Outbox::runSender(std::shared_ptr<Outbox> outbox, std::shared_ptr<GlissarkNet::MessageChannel> channel,
@@ -34,6 +65,8 @@ Base::Task<> Outbox::runSender(std::shared_ptr<Outbox> outbox, std::shared_ptr<G
 
 // The queue is asked afresh after every fragment, so that control messages and sound overtake a large frame.
 Base::Task<> Outbox::sendAll(GlissarkNet::MessageChannel& channel, const std::function<void()>& onDrained) {
+    // The frame being sent, how long it waited, and since when it is being sent.
+    std::optional<std::tuple<std::uint64_t, double, Base::StageClock>> stages;
     while (auto item = withQueue([now = wallClockMicros()](SendQueue& queue) { return queue.next(now); })) {
         if (auto* plain = std::get_if<SendQueue::MessageItem>(&*item)) {
             if (auto* pong = plain->message.as<Messages::Pong>()) {
@@ -41,11 +74,19 @@ Base::Task<> Outbox::sendAll(GlissarkNet::MessageChannel& channel, const std::fu
             }
             co_await channel.send(std::move(plain->message));
         } else if (const auto* frame = std::get_if<SendQueue::VideoFrameItem>(&*item)) {
+            if (std::optional<Base::StageClock> clock = takeClock(frame->message)) {
+                stages.emplace(frame->message.as<Messages::VideoFrame>()->header.ptsMicros, clock->lap(), *clock);
+            }
             startFrame(channel, frame->message);
         } else {
             auto& fragment = std::get<SendQueue::VideoFragmentItem>(*item);
             if (!co_await channel.sendVideoFragment(std::move(fragment.datagram))) {
                 withQueue([](SendQueue& queue) { queue.dropCurrentFrame(); });
+            }
+            if (fragment.isLast && stages) {
+                auto& [frame, waited, clock] = *stages;
+                logger.debug("Stages of frame {}: waiting {:.2f} ms, sending {:.2f} ms", frame, waited, clock.lap());
+                stages.reset();
             }
             if (fragment.isLast && withQueue([](SendQueue& queue) { return queue.drained(); })) {
                 onDrained();

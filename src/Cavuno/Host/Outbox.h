@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Base/Log.h"
 #include "GlissarkNet/MessageChannel.h"
 #include "WimbraKit/Transport/SendQueue.h"
+
+#include <deque>
 
 namespace Cavuno {
 
@@ -29,9 +32,19 @@ private:
     Base::Task<> sendAll(GlissarkNet::MessageChannel& channel, const std::function<void()>& onDrained);
     void startFrame(GlissarkNet::MessageChannel& channel, const WimbraKit::Message& frame);
 
+    /// A frame's time in the queue, for the debug log.
+    struct TimedFrame {
+        WimbraKit::VideoFrameHeader header;
+        Base::StageClock clock;
+    };
+
+    /// The clock of a frame that the queue gives, and none for those that it shed before it.
+    std::optional<Base::StageClock> takeClock(const WimbraKit::Message& frame);
+
     Base::AsyncStream<std::monostate> wakeups_{1};
     std::mutex mutex_;
     WimbraKit::SendQueue queue_;
+    std::deque<TimedFrame> timedFrames_;
 };
 
 } // namespace Cavuno

@@ -3,6 +3,11 @@
 #include "Cavuno/Media/VideoRenderer.h"
 
 namespace Cavuno {
+namespace {
+
+constexpr Base::Logger logger{Base::clientSubsystem, "display"};
+
+} // namespace
 
 DisplayLayer::DisplayLayer(Base::Executor& main, Platform::VideoDecoding& decoding)
     : renderer_(std::make_unique<VideoRenderer>(decoding, [&main, lifeline = std::weak_ptr(lifeline_)] {
@@ -39,6 +44,9 @@ void DisplayLayer::showNewest() {
     if (newest.picture) {
         shown_ = std::move(newest.picture);
         watchers_.notify(newest.changedRows);
+        if (newest.stages.isRunning()) {
+            logger.debug("Stages of frame {}: painting {:.2f} ms", newest.ptsMicros, newest.stages.lap());
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Log.h"
 #include "WimbraKit/Protocol/Records.h"
 
 #include <memory>
@@ -21,6 +22,8 @@ struct SampleBuffer {
     Base::Bytes avcc;
     std::int64_t ptsMicros = 0;
     bool isKeyframe = false;
+    /// Since it was assembled, for the debug log.
+    Base::StageClock stages;
 };
 
 /// Turns received video frames into sample buffers, and holds back those that could not be decoded.

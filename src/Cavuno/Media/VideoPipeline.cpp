@@ -88,6 +88,7 @@ void VideoPipeline::advance() {
         const std::uint64_t capturedMicros = wallClockMicros();
         if (std::exchange(grabAt_, std::nullopt)) {
             lastImage_ = screen_.grab();
+            grabbedMicros_ = capturedMicros;
         }
         encode(capturedMicros);
     }
@@ -114,6 +115,7 @@ void VideoPipeline::encode(std::uint64_t capturedMicros) {
     const Base::Instant pts = lastPTS_ && now <= *lastPTS_ ? *lastPTS_ + 1ms : now;
     retryAt_.reset();
     try {
+        encoding_ = {};
         encoder_->encode(*lastImage_, pts, needsKeyframe_, capturedMicros);
         needsKeyframe_ = false;
         lastPTS_ = pts;
@@ -154,7 +156,12 @@ void VideoPipeline::giveUp(int status) {
 void VideoPipeline::deliver(EncodedFrame frame) {
     const std::size_t size = frame.data.size();
     const VideoFrameHeader header{displayID_, sequence_++, frame.context, frame.isKeyframe, frame.codec};
+    const double encoding = encoding_.lap();
     output_(Messages::VideoFrame{header, std::move(frame.data)});
+    if (encoding_.isRunning()) {
+        logger.debug("Stages of frame {}: encoding {:.2f} ms{}", header.ptsMicros, encoding,
+                     header.ptsMicros == grabbedMicros_ ? ", of a new image" : "");
+    }
     if (header.sequence % framesPerLogLine == 0) {
         logger.notice("Frame {} display {} keyframe {} {} bytes", header.sequence, displayID_, header.isKeyframe, size);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Log.h"
 #include "Platform/ScreenCapture.h"
 #include "WimbraKit/Media/EncoderRecovery.h"
 #include "WimbraKit/Media/FramePacer.h"
@@ -60,6 +61,9 @@ private:
     std::optional<Base::Instant> retryAt_;
     bool needsKeyframe_ = true;
     std::uint32_t sequence_ = 0;
+    /// From the image to its frame, and when the last new one was grabbed, for the debug log.
+    Base::StageClock encoding_;
+    std::uint64_t grabbedMicros_ = 0;
     Base::Hold timer_;
 };
 

@@ -6,6 +6,8 @@
 namespace Cavuno {
 namespace {
 
+constexpr Base::Logger logger{Base::clientSubsystem, "display"};
+
 // Two seconds of video: further behind than that, a fresh keyframe is the quicker way to the present.
 constexpr std::size_t longestBacklog = 120;
 // A decoder that never catches up still shows something.
@@ -85,14 +87,19 @@ void VideoRenderer::decodeNext() {
     if (waiting_.empty()) {
         return;
     }
-    const SampleBuffer sample = std::move(waiting_.front());
+    SampleBuffer sample = std::move(waiting_.front());
     waiting_.pop_front();
     const std::uint64_t epoch = epoch_;
     lock.unlock();
 
     try {
         decode(sample, epoch);
-        draw(epoch);
+        const double decoding = sample.stages.lap();
+        draw(epoch, sample.ptsMicros);
+        if (sample.stages.isRunning()) {
+            logger.debug("Stages of frame {}: decoding {:.2f} ms, drawing {:.2f} ms", sample.ptsMicros, decoding,
+                         sample.stages.lap());
+        }
     } catch (const std::exception& error) {
         decoder_.reset();
         lock.lock();
@@ -118,7 +125,7 @@ void VideoRenderer::decode(const SampleBuffer& sample, std::uint64_t epoch) {
     decoder_->decode(WimbraKit::AnnexB::fromAVCC(sample.avcc, parameterSets));
 }
 
-void VideoRenderer::draw(std::uint64_t epoch) {
+void VideoRenderer::draw(std::uint64_t epoch, std::int64_t ptsMicros) {
     std::unique_lock lock(mutex_);
     if (!waiting_.empty() && ++framesNotDrawn_ <= mostFramesNotDrawn) {
         return;
@@ -134,7 +141,7 @@ void VideoRenderer::draw(std::uint64_t epoch) {
         return;
     }
     const bool wasTaken = !newest_.picture;
-    newest_ = {std::move(picture), changedRows.united(newest_.changedRows)};
+    newest_ = {std::move(picture), changedRows.united(newest_.changedRows), ptsMicros, {}};
     lock.unlock();
     if (wasTaken) {
         onNewest_();

@@ -17,6 +17,9 @@ public:
         std::shared_ptr<const Platform::Picture> picture;
         /// Since the picture taken before.
         Platform::RowRange changedRows;
+        /// The frame's, and the time since it was drawn, for the debug log.
+        std::int64_t ptsMicros = 0;
+        Base::StageClock stages;
     };
 
     /// `onNewest` is called on the decoding thread when there comes to be something to take.
@@ -33,7 +36,7 @@ private:
 
     void decodeNext();
     void decode(const SampleBuffer& sample, std::uint64_t epoch);
-    void draw(std::uint64_t epoch);
+    void draw(std::uint64_t epoch, std::int64_t ptsMicros);
     void fail(std::string reason);
 
     Platform::VideoDecoding& decoding_;

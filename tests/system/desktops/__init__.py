@@ -6,5 +6,6 @@ Each has its own network, screen, home folder, buses, keyring and sound server, 
 from .computer import Computer, Services, become_root, connect
 from .steps import TwoComputers
 from .waiting import wait_for
+from .wire import Wire
 
-__all__ = ["Computer", "Services", "TwoComputers", "become_root", "connect", "wait_for"]
+__all__ = ["Computer", "Services", "TwoComputers", "Wire", "become_root", "connect", "wait_for"]

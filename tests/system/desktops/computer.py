@@ -284,9 +284,12 @@ class Computer(contextlib.ExitStack):
         self.run("gdbus", "wait", "--session", "--timeout", 30, name)
 
 
-def connect(first, second):
-    """Joins two computers by a cable, as a local network of their own."""
-    first.run("ip", "link", "add", "eth0", "type", "veth", "peer", "name", "eth0", "netns", second.pid)
+def connect(first, second, wire=None):
+    """Joins two computers by a cable, as a local network of their own, or through a `Wire` between them."""
+    if wire:
+        wire.plug(first, second)
+    else:
+        first.run("ip", "link", "add", "eth0", "type", "veth", "peer", "name", "eth0", "netns", second.pid)
     for number, computer in enumerate((first, second), start=1):
         computer.address = f"192.168.77.{number}"
         computer.run("ip", "address", "add", f"{computer.address}/24", "dev", "eth0")

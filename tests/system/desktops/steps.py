@@ -9,14 +9,16 @@ HOST_BACKGROUND = "#2e7656"
 class TwoComputers(contextlib.ExitStack):
     """A host and a viewer on one network, each running Cavuno, and the steps that their users take."""
 
-    def __init__(self, host=None, viewer=None):
+    def __init__(self, host=None, viewer=None, wire=None):
         super().__init__()
         self.host = host or Computer("studio")
         self.viewer = viewer or Computer("laptop", (1600, 1000))
+        self.wire = wire
 
     def __enter__(self):
         try:
-            connect(self.enter_context(self.host), self.enter_context(self.viewer))
+            wire = self.wire and self.enter_context(self.wire)
+            connect(self.enter_context(self.host), self.enter_context(self.viewer), wire)
             self.host.run("xsetroot", "-solid", HOST_BACKGROUND)
             self.host.launch()
             self.viewer.launch()

@@ -1,5 +1,6 @@
 #include "Platform/Linux/Screen/X11ScreenCapture.h"
 
+#include "Base/Log.h"
 #include "Base/Strings.h"
 #include "Platform/Linux/Screen/ScreenGrabber.h"
 #include "Platform/Linux/Screen/WindowMasks.h"
@@ -12,6 +13,8 @@
 
 namespace Platform {
 namespace {
+
+constexpr Base::Logger logger{Base::hostSubsystem, "capture"};
 
 std::optional<ScreenArea> findArea(const RandR& randr, std::uint32_t display) {
     const std::vector<Output> outputs = randr.outputs();
@@ -142,6 +145,7 @@ private:
 
     /// Brings the image up to date with the screen.
     bool update() {
+        Base::StageClock stages;
         // No window may move between our asking where it is and our copying the pixels.
         const std::vector<xcb_window_t> windows = excluded_->all();
         Base::Hold exclusive = windows.empty() ? Base::Hold() : grabServer(x_);
@@ -163,7 +167,11 @@ private:
         for (const WindowMasks::Mask& mask : masks_.masks()) {
             grabber_.blackOut({mask.area.x - area_.x, mask.area.y - area_.y, mask.area.width, mask.area.height});
         }
+        const double capture = stages.lap();
         converter_.convert(grabber_.pixels(), rows.top, rows.bottom);
+        if (stages.isRunning()) {
+            logger.debug("Stages: capture {:.2f} ms, conversion {:.2f} ms", capture, stages.lap());
+        }
         return true;
     }
 

@@ -1,11 +1,13 @@
 #include "Platform/Linux/Video/ForkJoin.h"
 
+#include "Base/Processors.h"
+
 #include <algorithm>
 
 namespace Platform {
 
 ForkJoin::ForkJoin(int mostParts) {
-    const int parts = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, std::max(mostParts, 1));
+    const int parts = std::clamp(Base::usableProcessors(), 1, std::max(mostParts, 1));
     errors_.resize(static_cast<std::size_t>(parts));
     for (int part = 1; part < parts; ++part) {
         workers_.emplace_back([this, part] { serve(part); });

@@ -1,5 +1,6 @@
 #include "Platform/Linux/Video/LibavDecoding.h"
 
+#include "Base/Processors.h"
 #include "Platform/Linux/Video/FramePainter.h"
 
 extern "C" {
@@ -9,7 +10,6 @@ extern "C" {
 #include <algorithm>
 #include <array>
 #include <stdexcept>
-#include <thread>
 
 namespace Platform {
 namespace {
@@ -72,7 +72,7 @@ public:
         // Threads that each take a frame would each add a frame of delay. A host makes a slice for each of its cores,
         // up to eight.
         context_->thread_type = FF_THREAD_SLICE;
-        context_->thread_count = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+        context_->thread_count = std::min(Base::usableProcessors(), 8);
         context_->flags |= AV_CODEC_FLAG_LOW_DELAY;
         // Damage is to be reported, since a keyframe mends more than concealment does. With slice threads libavcodec
         // still keeps quiet about a bad slice among good ones; that part of the picture is wrong until the next

@@ -1,6 +1,7 @@
 #include "Platform/Linux/Video/X264Compression.h"
 
 #include "Base/Function.h"
+#include "Base/Processors.h"
 #include "Platform/Linux/Video/RateControl.h"
 
 #include <stdint.h> // x264.h wants it first.
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <thread>
 
 namespace Platform {
 namespace {
@@ -20,7 +20,7 @@ constexpr int nearSearchRange = 16;
 /// moving 1080p screen costs some 26 ms of processor time a frame, so four threads alone would not keep up with 60
 /// frames a second. Beyond eight, each slice adds headers and a wake-up for little gain.
 int sliceThreads() {
-    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+    return std::min(Base::usableProcessors(), 8);
 }
 
 x264_param_t parametersFor(const CompressionSettings& settings) {
