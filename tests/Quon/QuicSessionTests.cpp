@@ -91,6 +91,31 @@ bool videoResumes(Simulation& world) {
     return world.viewer.datagramCount >= before + 100;
 }
 
+TEST(QuicSessions, ALonePacketLeavesNoTimerForItsPacingButARunIsPaced) {
+    Simulation world(1);
+    world.delay = 1ms;
+    world.run(2s);
+    QuicSession& host = *world.host.session;
+    const auto ignore = [](Base::ByteView) {};
+    for (int frame = 0; frame < 3; ++frame) {
+        const Time sent = world.now + 20ms * frame;
+        host.outgoing().queueDatagram(Base::Bytes(80));
+        host.flush(sent, ignore);
+        EXPECT_GT(host.expiry(), sent + 10ms) << frame;
+        host.flush(sent + 1ms, ignore);
+        EXPECT_GT(host.expiry(), sent + 10ms) << frame;
+    }
+
+    const Time sent = world.now + 100ms;
+    for (int count = 0; count < 40; ++count) {
+        host.outgoing().queueDatagram(Base::Bytes(1100));
+    }
+    std::size_t packets = 0;
+    host.flush(sent, [&](Base::ByteView) { ++packets; });
+    EXPECT_LT(packets, 40U);
+    EXPECT_LT(host.expiry(), sent + 2ms);
+}
+
 TEST(QuicSessions, DatagramsResumeWhereverAnOutageCatchesThem) {
     for (unsigned seed = 1; seed <= 40; ++seed) {
         Simulation world(seed);

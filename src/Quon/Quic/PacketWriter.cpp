@@ -1,5 +1,6 @@
 #include "Quon/Quic/PacketWriter.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -70,6 +71,13 @@ ngtcp2_ssize PacketWriter::write(ngtcp2_conn* connection, std::span<std::uint8_t
         }
     }
     return result;
+}
+
+bool PacketWriter::hasUnsent() const {
+    return !datagrams_.empty() || std::ranges::any_of(streams_, [](const Entry& entry) {
+        const Stream& stream = entry.second;
+        return !stream.isShut && (!stream.unsent().empty() || stream.isFinishing);
+    });
 }
 
 PacketWriter::Entry* PacketWriter::streamWithData(ngtcp2_conn* connection) {

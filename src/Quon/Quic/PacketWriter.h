@@ -31,6 +31,9 @@ public:
     /// The bytes of the datagrams that have left since the last call.
     std::size_t takeSentDatagramBytes();
 
+    /// Whether stream data or datagrams wait to be sent, or a stream to be finished.
+    [[nodiscard]] bool hasUnsent() const;
+
     /// The size of the packet written to `buffer`, 0 when nothing may be sent now, or an error of ngtcp2.
     ngtcp2_ssize write(ngtcp2_conn* connection, std::span<std::uint8_t> buffer, ngtcp2_tstamp now);
 

@@ -275,12 +275,28 @@ bool QuicSession::receive(Base::ByteView packet, Time now) {
 bool QuicSession::flush(Time now, const PacketSink& send) {
     std::array<std::uint8_t, packetSize> buffer;
     const std::size_t burst = std::max<std::size_t>(ngtcp2_conn_get_send_quantum(connection_.get()) / packetSize, 1);
-    const auto pace = [&] {
+    const auto paceAsOf = [&](Time sent) {
         // Before that, the rate is a guess that would hold up the handshake.
         if (isEstablished_) {
-            ngtcp2_conn_update_pkt_tx_time(connection_.get(), timestamp(now));
+            ngtcp2_conn_update_pkt_tx_time(connection_.get(), timestamp(sent));
         }
     };
+    // Packets that nothing of ours follows are paced from when they went, once there is more: a timer for them would
+    // wake the thread after every lone one only to find nothing to send.
+    const auto pace = [&] {
+        if (writer_.hasUnsent()) {
+            paceAsOf(now);
+        } else {
+            unpacedSince_ = now;
+        }
+    };
+    if (const auto sent = std::exchange(unpacedSince_, std::nullopt)) {
+        paceAsOf(*sent);
+        // Mostly their time has passed, and ngtcp2 only forgets it when it handles what has expired.
+        if (expiry() <= now) {
+            expire(now);
+        }
+    }
     for (std::size_t count = 1; count <= packetsPerFlush; ++count) {
         const ngtcp2_ssize size = writer_.write(connection_.get(), buffer, timestamp(now));
         if (size == NGTCP2_ERR_NO_VIABLE_PATH && !isDialler_) {
@@ -292,7 +308,9 @@ bool QuicSession::flush(Time now, const PacketSink& send) {
             fail(static_cast<int>(size), now);
         }
         if (size == 0) {
-            pace();
+            if (count > 1) {
+                pace();
+            }
             return false;
         }
         send(Base::ByteView(buffer).first(size));

@@ -91,6 +91,8 @@ private:
     /// While ngtcp2 has yet to validate that address: when to give it another, and how long that one will have.
     Time restartDeadline_ = Time::max();
     Base::Duration restartPatience_ = {};
+    /// When the last packets went, if their pacing has yet to be applied.
+    std::optional<Time> unpacedSince_;
     bool hasAdvanced_ = false;
     bool isEstablished_ = false;
     Base::Bytes closePacket_;
