@@ -19,6 +19,8 @@ constexpr std::uint32_t allPlanes = ~0U;
 constexpr int bandCount = 4;
 /// Even, so that no pair of rows that shares its colour is split; a multiple of the encoder's blocks besides.
 constexpr int bandAlignment = 16;
+/// A small change comes in one piece: a band of fewer rows saves less than its request costs.
+constexpr int shortestBand = 128;
 
 bool hasEightBitsAColour(const XConnection& x) {
     const auto corner =
@@ -79,7 +81,7 @@ bool ScreenGrabber::grab(const ScreenArea& display, int top, int bottom, const O
 
 bool ScreenGrabber::grabShared(const ScreenArea& display, int top, int bottom, const OnRows& onRows) {
     // Every band is asked for at once, so that the server goes from one to the next without waiting for us.
-    const int bandHeight = std::max(bandAlignment, (bottom - top) / bandCount / bandAlignment * bandAlignment);
+    const int bandHeight = std::max(shortestBand, (bottom - top) / bandCount / bandAlignment * bandAlignment);
     std::vector<std::pair<int, xcb_shm_get_image_cookie_t>> bands;
     for (int bandTop = top; bandTop < bottom; bandTop += bandHeight) {
         const int height = std::min(bandHeight, bottom - bandTop);
