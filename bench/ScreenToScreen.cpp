@@ -261,6 +261,9 @@ Figures atSixtyHertz(const Setup& setup, const std::function<void(Testing::TestW
         if (value >= 1 && value <= frameCount && !seen.contains(value)) {
             seen[value] = Clock::now();
         }
+        // Asking without a pause would keep a core and the viewer's X server busy for nothing, and on a machine with
+        // few cores that slows the very picture being timed. A pause of this length adds a tenth of a millisecond.
+        std::this_thread::sleep_for(200us);
     }
     painter.join();
     const Clock::time_point last = drawn.back().value_or(Clock::now());

@@ -67,7 +67,8 @@ def use_of(*computers, seconds=10):
 
 
 # The programs log each frame's stages at the debug level, as "Stages of frame 1798517402573123: encoding 3.91 ms",
-# by the time of its capture, or "Stages: capture 0.52 ms, conversion 0.31 ms" where that is not known yet.
+# by the time of its capture, or "Stages: capture 0.52 ms" where that is not known yet. The capture includes the
+# conversion, which goes band by band while the X server copies the next band.
 LOG_LINE = re.compile(r"^(\S+Z) (\w+) \[[\w.]+:\w+\] (.*)$", re.MULTILINE)
 STAGES = re.compile(r"^Stages(?: of frame (\d+))?: (.*)$")
 STAGE = re.compile(r"(\w+) (-?[\d.]+) ms")
@@ -88,7 +89,7 @@ def stage_lines(computer, since, until):
             yield found[1], found[2]
 
 
-HOST_STAGES = {"capture", "conversion", "encoding", "waiting", "sending"}
+HOST_STAGES = {"capture", "encoding", "waiting", "sending"}
 VIEWER_STAGES = {"reassembly", "decoding", "drawing", "painting"}
 
 

@@ -104,6 +104,40 @@ TEST(ScreenSharing, AScaledScreenShowsSmallChangesInTheRightPlace) {
     EXPECT_TRUE(sharing.shows(420, 260, green));
 }
 
+// A whole screen is copied in bands, each converted while the server copies the next; the stripes do not line up with
+// them, and a band left out or read from the wrong place would show another colour.
+TEST(ScreenSharing, AWholeScreenArrivesRightInEveryBandScaledOrNot) {
+    const std::vector<std::uint32_t> stripes{red, green, blue, 0xFFFF00, 0x00FFFF};
+    for (const std::optional<int> height : {std::optional<int>(), std::optional<int>(480)}) {
+        Sharing sharing;
+        TestWindow window(sharing.server.name(), 0, 0, 1280, 720);
+        window.fill(0, 0, 1280, 720, black);
+        sharing.start(0, height);
+        ASSERT_TRUE(sharing.shows(640, 10, black));
+
+        Testing::Bitmap picture = Testing::Bitmap::filled(1280, 720, black);
+        const int stripe = 720 / static_cast<int>(stripes.size());
+        for (int index = 0; const std::uint32_t color : stripes) {
+            picture.fill(0, index++ * stripe, 1280, stripe, color);
+        }
+        window.show(picture);
+        const double scale = height.value_or(720) / 720.0;
+        const auto at = [scale](int x, int y) {
+            return std::pair(static_cast<int>(x * scale), static_cast<int>(y * scale));
+        };
+        const auto [lastX, lastY] = at(1000, 712);
+        ASSERT_TRUE(sharing.shows(lastX, lastY, stripes.back()));
+        for (int row = 8; row < 720; row += 16) {
+            const std::uint32_t color = stripes[static_cast<std::size_t>(row / stripe)];
+            const auto [x, y] = at(1000, row);
+            if (row % stripe >= 8 && row % stripe < stripe - 8) {
+                EXPECT_LE(Testing::colorDistance(sharing.layer.picture()->at(x, y), color), 4)
+                    << "row " << row << " of " << height.value_or(720);
+            }
+        }
+    }
+}
+
 TEST(ScreenSharing, WorksOnAnOddScreenWithoutSharedMemoryOrRandR) {
     Sharing sharing({.width = 641, .height = 363, .arguments = {"-extension", "MIT-SHM", "-extension", "RANDR"}});
     TestWindow window(sharing.server.name(), 0, 0, 641, 363);

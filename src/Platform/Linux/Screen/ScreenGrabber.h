@@ -2,6 +2,7 @@
 
 #include "Platform/Linux/Screen/RandR.h"
 
+#include <functional>
 #include <span>
 
 namespace Platform {
@@ -13,9 +14,14 @@ public:
     /// Throws `std::runtime_error` when the screen does not have eight bits a colour.
     ScreenGrabber(const XConnection& connection, Base::PixelSize size);
 
-    /// Renews the rows from `top` up to `bottom` of the copy from the display at `display`.
-    /// False when the server refuses, as it does for an area that a mode switch has taken off the screen.
-    [[nodiscard]] bool grab(const ScreenArea& display, int top, int bottom);
+    /// Called with rows of the copy as soon as they are fresh, in order from the top.
+    using OnRows = std::function<void(int top, int bottom)>;
+
+    /// Renews the rows from `top` up to `bottom` of the copy from the display at `display`. Over shared memory a tall
+    /// area comes in bands, and `onRows` can work on one while the server copies the next.
+    /// False when the server refuses, as it does for an area that a mode switch has taken off the screen; `onRows` may
+    /// have been called for some of the rows by then.
+    [[nodiscard]] bool grab(const ScreenArea& display, int top, int bottom, const OnRows& onRows = {});
 
     /// `area` is in the copy's coordinates, and may reach beyond it.
     void blackOut(const ScreenArea& area);
@@ -24,6 +30,8 @@ public:
     [[nodiscard]] const std::uint32_t* pixels() const { return pixels_.data(); }
 
 private:
+    bool grabShared(const ScreenArea& display, int top, int bottom, const OnRows& onRows);
+
     const XConnection& x_;
     Base::PixelSize size_;
     std::span<std::uint32_t> pixels_;

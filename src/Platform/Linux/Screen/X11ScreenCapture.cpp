@@ -157,20 +157,25 @@ private:
         }
         // From here on, drawing is reported anew; whatever was drawn before has been reported, or is about to be.
         xcb_damage_subtract(x_.get(), damage_, XCB_NONE, XCB_NONE);
-        if (!grabber_.grab(area_, rows.top, std::min(rows.bottom, openedSize_.height))) {
+        // Each band is blacked out and converted while the server copies the next.
+        const auto convert = [this](int top, int bottom) {
+            const ScreenArea band{0, top, openedSize_.width, bottom - top};
+            for (const WindowMasks::Mask& mask : masks_.masks()) {
+                grabber_.blackOut(
+                    ScreenArea{mask.area.x - area_.x, mask.area.y - area_.y, mask.area.width, mask.area.height}
+                        .intersected(band));
+            }
+            converter_.convert(grabber_.pixels(), top, bottom);
+        };
+        if (!grabber_.grab(area_, rows.top, std::min(rows.bottom, openedSize_.height), convert)) {
             refused();
             return false;
         }
         exclusive.release();
         refusals_ = 0;
-
-        for (const WindowMasks::Mask& mask : masks_.masks()) {
-            grabber_.blackOut({mask.area.x - area_.x, mask.area.y - area_.y, mask.area.width, mask.area.height});
-        }
-        const double capture = stages.lap();
-        converter_.convert(grabber_.pixels(), rows.top, rows.bottom);
         if (stages.isRunning()) {
-            logger.debug("Stages: capture {:.2f} ms, conversion {:.2f} ms", capture, stages.lap());
+            // The bands are converted while the server copies the next, so the capture includes the conversion.
+            logger.debug("Stages: capture {:.2f} ms", stages.lap());
         }
         return true;
     }
