@@ -11,4 +11,8 @@ void keepFreedMemory() {
     ::mallopt(M_TRIM_THRESHOLD, 2 * largestHeapAllocation);
 }
 
+void returnFreedMemory() {
+    ::malloc_trim(0);
+}
+
 } // namespace Base

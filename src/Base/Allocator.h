@@ -7,4 +7,8 @@ namespace Base {
 /// A program calls it once, before it starts threads.
 void keepFreedMemory();
 
+/// Gives back to the kernel what the allocator keeps free. Once the buffers of a capture are freed, the next capture
+/// may be of another size, and no frame would reuse them.
+void returnFreedMemory();
+
 } // namespace Base

@@ -1,5 +1,6 @@
 #include "Cavuno/Media/DisplayStreamer.h"
 
+#include "Base/Allocator.h"
 #include "Base/Log.h"
 #include "Base/Strings.h"
 #include "Cavuno/Media/AudioEncoder.h"
@@ -133,6 +134,7 @@ void DisplayStreamer::tearDown() {
     if (options_.audioEncoder) {
         options_.audioEncoder->reset();
     }
+    Base::returnFreedMemory();
 }
 
 void DisplayStreamer::postToPipeline(std::function<void(VideoPipeline&)> job) {

@@ -43,13 +43,16 @@ x264_param_t parametersFor(const CompressionSettings& settings) {
     parameters.vui.b_fullrange = 0;
 
     // `RateControl` picks every frame's kind and quantizer. In this mode x264 allows the quantizers between those it
-    // would give I and B frames, which the largest factors put 20 either side of the constant.
+    // would give I and B frames, which the extreme factors put 20 either side of the constant. The factors are the
+    // small ones: x264 sizes each slice thread's output buffer by the I factor when it is above 1, which at 10 costs
+    // some 8 bytes a pixel a thread, over 100 MB at 1680x1050, for frames that the bit rate keeps far smaller. The
+    // buffers grow when a frame needs it, and the coded frames are the same.
     parameters.i_keyint_max = X264_KEYINT_MAX_INFINITE;
     parameters.i_scenecut_threshold = 0;
     parameters.rc.i_rc_method = X264_RC_CQP;
     parameters.rc.i_qp_constant = SizeModel::coarsestQuantizer - 20;
-    parameters.rc.f_ip_factor = 10;
-    parameters.rc.f_pb_factor = 10;
+    parameters.rc.f_ip_factor = 0.1F;
+    parameters.rc.f_pb_factor = 0.1F;
 
     // Blocks marked as unchanged are skipped unseen, but only without weighted prediction.
     parameters.analyse.b_mb_info = 1;
