@@ -25,6 +25,13 @@ bool DatagramReader::deliver(Base::ByteView encoded, std::optional<double> reass
                 logger.debug("Stages of frame {}: reassembly {:.2f} ms", frame->header.ptsMicros, *reassemblyMillis);
             }
         }
+        if constexpr (std::is_same_v<Frame, WimbraKit::Messages::AudioFrame>) {
+            const std::lock_guard lock(audioMutex_);
+            if (onAudio_) {
+                onAudio_(std::move(*message.as<Frame>()));
+                return true;
+            }
+        }
         incoming_.push(std::move(message));
         return true;
     } catch (const WimbraKit::MessageCodecError&) {
@@ -53,6 +60,11 @@ void DatagramReader::receive(Base::ByteView datagram) {
     if (!deliver<WimbraKit::Messages::VideoFrame>(*result.frame, reassemblyMillis)) {
         onFrameLoss_(1);
     }
+}
+
+void DatagramReader::divertAudio(AudioHandler handler) {
+    const std::lock_guard lock(audioMutex_);
+    onAudio_ = std::move(handler);
 }
 
 /// The frame that a datagram belongs to, while stage times are logged. A frame's clock starts with its first fragment.

@@ -4,6 +4,8 @@
 #include "GlissarkNet/MessageChannel.h"
 #include "GlissarkNet/VideoReassembler.h"
 
+#include <mutex>
+
 namespace GlissarkNet {
 
 /// Turns a viewer's datagrams back into audio and video frames, and reports the video that did not make it.
@@ -16,6 +18,9 @@ public:
     /// Takes any bytes without throwing. No other kind of message gets through this way.
     void receive(Base::ByteView datagram);
 
+    /// Any thread.
+    void divertAudio(AudioHandler handler);
+
 private:
     template <typename Frame>
     bool deliver(Base::ByteView encoded, std::optional<double> reassemblyMillis = std::nullopt);
@@ -23,6 +28,8 @@ private:
 
     Base::AsyncStream<WimbraKit::Message> incoming_;
     FrameLossHandler onFrameLoss_;
+    std::mutex audioMutex_;
+    AudioHandler onAudio_;
     VideoReassembler reassembler_;
     /// The frame whose fragments are coming in, for the debug log.
     std::optional<std::pair<std::uint32_t, Base::StageClock>> reassembly_;

@@ -28,6 +28,9 @@ public:
 /// uses: a call can still be under way when its channel has gone.
 using FrameLossHandler = std::function<void(std::int64_t lostFrames)>;
 
+/// Gets an audio frame on the network thread, in the order of arrival. The same rules hold as for a `FrameLossHandler`.
+using AudioHandler = std::function<void(WimbraKit::Messages::AudioFrame frame)>;
+
 /// Carries messages to and from one peer: audio and video frames as datagrams, all others in order on one stream.
 ///
 /// Every member may be called from any thread. The channel ends, and closes its connection, when `incoming` ends for
@@ -54,6 +57,10 @@ public:
 
     /// The user is being asked about the peer: lifts the deadline and keeps the payload limit.
     virtual void holdForPrompt() = 0;
+
+    /// From now on audio frames go to `handler`, and no longer to `incoming`: a player that takes them on any thread
+    /// spares each one a change of thread. Nothing happens on a channel that receives no datagrams.
+    virtual void divertAudio(AudioHandler handler) = 0;
 
     /// Ends the channel. `incoming` still hands out what had arrived.
     virtual void cancel() = 0;

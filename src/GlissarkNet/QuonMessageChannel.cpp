@@ -53,8 +53,9 @@ QuonMessageChannel::QuonMessageChannel(Base::Executor& executor, const Platform:
       inbox_(std::make_shared<Inbox>(connection_, options.payloadLimit, std::move(options.settle))),
       streamReader_(Base::spawn(executor, readStream(inbox_, stream_.receiveSide()))) {
     if (options.onFrameLoss) {
-        connection_.setDatagramHandler([reader = DatagramReader(inbox_->incoming, std::move(options.onFrameLoss))](
-                                           Base::ByteView datagram) mutable { reader.receive(datagram); });
+        datagramReader_ = std::make_shared<DatagramReader>(inbox_->incoming, std::move(options.onFrameLoss));
+        connection_.setDatagramHandler(
+            [reader = datagramReader_](Base::ByteView datagram) { reader->receive(datagram); });
     }
 }
 
@@ -144,6 +145,12 @@ void QuonMessageChannel::authenticate() {
 
 void QuonMessageChannel::holdForPrompt() {
     inbox_->settle();
+}
+
+void QuonMessageChannel::divertAudio(AudioHandler handler) {
+    if (datagramReader_) {
+        datagramReader_->divertAudio(std::move(handler));
+    }
 }
 
 void QuonMessageChannel::cancel() {

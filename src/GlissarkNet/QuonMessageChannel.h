@@ -7,6 +7,8 @@
 
 namespace GlissarkNet {
 
+class DatagramReader;
+
 /// The message channel over one connection of the connectivity layer. The node makes it, and a session owns it.
 class QuonMessageChannel final : public MessageChannel {
 public:
@@ -29,6 +31,7 @@ public:
     Base::Task<bool> sendVideoFragment(Base::Bytes fragment) override;
     void authenticate() override;
     void holdForPrompt() override;
+    void divertAudio(AudioHandler handler) override;
     void cancel() override;
     [[nodiscard]] PathKind path() const override;
     [[nodiscard]] WimbraKit::NetworkScope scope() const override;
@@ -52,6 +55,8 @@ private:
     const std::uint64_t datagramCapacity_;
     DatagramWriter datagramWriter_;
     const std::shared_ptr<Inbox> inbox_;
+    /// Nothing when datagrams are not read.
+    std::shared_ptr<DatagramReader> datagramReader_;
     Base::TaskHandle streamReader_;
 };
 

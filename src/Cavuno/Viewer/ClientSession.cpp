@@ -41,7 +41,9 @@ ClientSession::ClientSession(const ClientEnvironment& environment, ClientProfile
     ticker_ = Base::spawn(executor_, tick());
 }
 
-ClientSession::~ClientSession() = default;
+ClientSession::~ClientSession() {
+    audioIntake_->close();
+}
 
 void ClientSession::retry() {
     if (isStopped_ || !state().as<SessionStates::Failed>()) {
@@ -181,6 +183,15 @@ Dial::Listener ClientSession::dialListener() {
 }
 
 void ClientSession::open(std::shared_ptr<GlissarkNet::MessageChannel> channel) {
+    // The sound's own gap was long; the stream's tells whether the host was silent altogether.
+    const auto noteLongGap = [&executor = executor_, lifeline = std::weak_ptr(lifeline_)] {
+        executor.post([lifeline] {
+            if (const auto session = lifeline.lock(); session && (*session)->connection_) {
+                (*session)->noteArrival((*session)->connection_->link.silence());
+            }
+        });
+    };
+    channel->divertAudio(AudioIntake::connect(audioIntake_, longestUsualSilence, noteLongGap));
     path_.set(channel->path());
     lifecycle_.advance(ConnectEvents::ChannelOpened{});
     connection_.emplace(executor_, std::move(channel));
@@ -201,10 +212,7 @@ Base::Task<ClientSession::Outcome> ClientSession::receive() {
     std::optional<std::string> failure;
     try {
         while (auto message = co_await incoming.next()) {
-            if (*isAdmitted_ && connection_->link.silence() > longestUsualSilence) {
-                video_.suspectLoss();
-            }
-            connection_->link.noteReceived();
+            noteArrival(silence());
             handlePairing(std::move(*message));
         }
     } catch (const std::exception& error) {
@@ -221,6 +229,18 @@ void ClientSession::post(Message message) {
     if (connection_) {
         connection_->link.send(std::move(message));
     }
+}
+
+Base::Duration ClientSession::silence() const {
+    return std::min(connection_->link.silence(), executor_.now() - audioIntake_->lastArrival());
+}
+
+void ClientSession::noteArrival(Base::Duration silence) {
+    // After a long silence, video may have been lost without a sign.
+    if (*isAdmitted_ && silence > longestUsualSilence) {
+        video_.suspectLoss();
+    }
+    connection_->link.noteReceived();
 }
 
 void ClientSession::refuse(const std::exception& error) {
@@ -242,6 +262,7 @@ void ClientSession::closeChannel() {
     pairRequest_.reset();
     pairRequestChanges_.didChange();
     latch_.releaseAll();
+    audioIntake_->close();
     audio_.stop();
     connection_.reset();
 }
@@ -264,7 +285,7 @@ void ClientSession::checkConnection() {
         return;
     }
     HostLink& link = connection_->link;
-    if (*isAdmitted_ && SessionSilence::isLost(link.silence(), *dialedLocalOnly_)) {
+    if (*isAdmitted_ && SessionSilence::isLost(silence(), *dialedLocalOnly_)) {
         const std::string limit = fmt::format("{} seconds", SessionSilence::limit(*dialedLocalOnly_).count());
         clientSessionLog.notice("No data for {}", limit);
         link.abort("no data for " + limit);

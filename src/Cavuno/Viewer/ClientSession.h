@@ -2,6 +2,7 @@
 
 #include "Base/Geometry.h"
 #include "Cavuno/Media/AudioPlayer.h"
+#include "Cavuno/Viewer/AudioIntake.h"
 #include "Cavuno/Viewer/ClientEnvironment.h"
 #include "Cavuno/Viewer/Dial.h"
 #include "Cavuno/Viewer/HostLink.h"
@@ -121,6 +122,10 @@ private:
     [[nodiscard]] Dial::Listener dialListener();
     void open(std::shared_ptr<GlissarkNet::MessageChannel> channel);
     void post(WimbraKit::Message message);
+    /// Since anything last came from the host, sound included.
+    [[nodiscard]] Base::Duration silence() const;
+    /// Something has come after `silence`.
+    void noteArrival(Base::Duration silence);
     void refuse(const std::exception& error);
     void didFail();
     void closeChannel();
@@ -169,6 +174,7 @@ private:
     SessionLifecycle lifecycle_;
     VideoReceiver video_;
     AudioPlayer audio_;
+    const std::shared_ptr<AudioIntake> audioIntake_ = std::make_shared<AudioIntake>(audio_, executor_);
     LatencyMeter meter_;
     WimbraKit::ModifierLatch latch_;
 

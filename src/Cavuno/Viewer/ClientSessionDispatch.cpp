@@ -89,11 +89,6 @@ void ClientSession::handle(Message message) {
                    [this](Messages::HostInfo& info) { handleHostInfo(info); },
                    [this](Messages::Wallpaper& wallpaper) { handleWallpaper(wallpaper); },
                    [this](Messages::VideoFrame& frame) { showFrame(frame); },
-                   [this](Messages::AudioFrame& frame) {
-                       if (connection_->audioRoute.value_or(AudioRoute::mac) != AudioRoute::mac) {
-                           audio_.enqueue(std::move(frame));
-                       }
-                   },
                    [this](Messages::Ping& ping) {
                        post(Messages::Pong{ping.nonce, ping.sentMicros, wallClockMicros(executor_)});
                    },
@@ -211,6 +206,10 @@ void ClientSession::sendAudioRoute() {
     constexpr std::string_view names[] = {"iPad", "mac", "both"};
     const AudioRoute route = connection_->audioRoute.emplace(profile_.audioRoute());
     clientSessionLog.notice("Audio route {}", names[static_cast<int>(route)]);
+    // Audio frames come from the network thread, and only from now on.
+    if (route != AudioRoute::mac) {
+        audioIntake_->open();
+    }
     post(Messages::AudioRoute{route});
 }
 

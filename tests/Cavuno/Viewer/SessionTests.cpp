@@ -377,6 +377,23 @@ TEST_F(LiveSession, AfterAnInterruptionAStillScreenIsAskedForAgain) {
     EXPECT_EQ(afterSilence(3s, false), keyframeRequest);
 }
 
+TEST_F(LiveSession, SoundAloneKeepsTheConnectionAndEndsASilence) {
+    stream();
+    for (std::uint32_t sequence = 0; sequence < 250; ++sequence) {
+        host.send(Messages::AudioFrame{{sequence}, {50}});
+        executor.advance(100ms);
+    }
+    EXPECT_TRUE(is<Streaming>()) << failure();
+    host.send(Messages::Pong{});
+    executor.advance(1s);
+    EXPECT_EQ(host.received(), Sent{});
+
+    executor.advance(2500ms);
+    host.send(Messages::AudioFrame{{250}, {50}});
+    executor.advance(1s);
+    EXPECT_EQ(host.received(), keyframeRequest);
+}
+
 TEST_F(LiveSession, AFrameThatCannotBeDecodedAsksForAKeyframeAtOnce) {
     stream();
     host.sendFrame(false, Testing::corruptShade);

@@ -53,6 +53,13 @@ void MemoryChannel::authenticate() {
     isAuthenticated_ = true;
 }
 
+void MemoryChannel::divertAudio(GlissarkNet::AudioHandler handler) {
+    const std::lock_guard lock(mutex_);
+    if (datagramReader_) {
+        datagramReader_->divertAudio(std::move(handler));
+    }
+}
+
 void MemoryChannel::sendNow(const Message& message) {
     if (const auto* audio = message.as<WimbraKit::Messages::AudioFrame>()) {
         if (const auto forms = GlissarkNet::DatagramWriter::audioDatagrams(*audio, maxDatagramSize); !forms.empty()) {

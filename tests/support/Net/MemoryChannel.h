@@ -41,6 +41,7 @@ public:
     Base::Task<bool> sendVideoFragment(Base::Bytes fragment) override;
     void authenticate() override;
     void holdForPrompt() override { isHeld_ = true; }
+    void divertAudio(GlissarkNet::AudioHandler handler) override;
     void cancel() override { end(nullptr, nullptr); }
     GlissarkNet::PathKind path() const override { return pathKind; }
     WimbraKit::NetworkScope scope() const override { return networkScope; }
