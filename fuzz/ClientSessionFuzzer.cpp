@@ -1,4 +1,5 @@
 #include "Base/Log.h"
+#include "GlissarkNet/DatagramWriter.h"
 #include "WimbraKit/Protocol/MessageCodec.h"
 #include "support/App/ViewerRig.h"
 
@@ -88,7 +89,12 @@ private:
     }
 
     void say(const std::optional<Message>& message) {
-        if (message && host_.ends.viewer->incoming().push(*message)) {
+        // Sound comes as a datagram, and never on the stream.
+        if (const auto* audio = message ? message->as<Messages::AudioFrame>() : nullptr) {
+            if (const auto forms = GlissarkNet::DatagramWriter::audioDatagrams(*audio, 1150); !forms.empty()) {
+                host_.ends.viewer->receiveDatagram(forms.front());
+            }
+        } else if (message && host_.ends.viewer->incoming().push(*message)) {
             const auto* hello = message->as<Messages::Hello>();
             hasGreeted_ = hasGreeted_ || (hello && hello->deviceID == host_.id);
         }
