@@ -58,6 +58,9 @@ x264_param_t parametersFor(const CompressionSettings& settings) {
     parameters.analyse.b_mb_info = 1;
     parameters.analyse.i_weighted_pred = X264_WEIGHTP_NONE;
     parameters.analyse.b_psy = 0;
+    // What moves on a screen moves by whole pixels. Searching between them takes a tenth of the encoder's time, and
+    // the decoder's interpolation besides; a film loses a tenth of a decibel at the same size.
+    parameters.analyse.i_subpel_refine = 0;
     parameters.b_deblocking_filter = settings.prioritizeSpeed ? 0 : 1;
     return parameters;
 }
