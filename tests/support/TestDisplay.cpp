@@ -8,36 +8,13 @@
 namespace Testing {
 namespace {
 
-constexpr std::string_view dummyConfiguration = R"(
-Section "ServerFlags"
-    Option "AutoAddDevices" "false"
-    Option "AutoAddGPU" "false"
-EndSection
-Section "Device"
-    Identifier "card"
-    Driver "dummy"
-    VideoRam 256000
-EndSection
-Section "Monitor"
-    Identifier "monitor"
-    HorizSync 5-1000
-    VertRefresh 5-200
-EndSection
-Section "Screen"
-    Identifier "screen"
-    Device "card"
-    Monitor "monitor"
-    DefaultDepth 24
-EndSection
-)";
-
 std::vector<std::string> serverArguments(const TestDisplay::Options& options, const TemporaryFolder& folder) {
     std::vector<std::string> arguments;
     if (options.server == TestDisplay::Server::xvfb) {
         arguments = {"Xvfb", "-screen", "0", fmt::format("{}x{}x24", options.width, options.height)};
     } else {
         // The server itself, not the wrapper that admits only users at the console.
-        writeText(folder / "xorg.conf", dummyConfiguration);
+        writeText(folder / "xorg.conf", readText(CAVUNO_DUMMY_XORG_CONFIGURATION));
         arguments = {"/usr/lib/xorg/Xorg", "-config",     folder / "xorg.conf", "-logfile",
                      folder / "xorg.log",  "-novtswitch", "-sharevts"};
     }

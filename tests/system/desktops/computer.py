@@ -31,28 +31,8 @@ BUS_CONFIGURATION = """<busconfig>
 
 TRAY_HEIGHT = 32
 
-# Xorg's dummy driver offers the usual modes, from 640x350 to 2048x1536, on the output DUMMY0.
-DUMMY_CONFIGURATION = """Section "ServerFlags"
-    Option "AutoAddDevices" "false"
-    Option "AutoAddGPU" "false"
-EndSection
-Section "Device"
-    Identifier "card"
-    Driver "dummy"
-    VideoRam 256000
-EndSection
-Section "Monitor"
-    Identifier "monitor"
-    HorizSync 5-1000
-    VertRefresh 5-200
-EndSection
-Section "Screen"
-    Identifier "screen"
-    Device "card"
-    Monitor "monitor"
-    DefaultDepth 24
-EndSection
-"""
+# Xorg's dummy driver, with the usual modes on the output DUMMY0; the C++ tests' displays use the same file.
+DUMMY_CONFIGURATION = pathlib.Path(__file__).resolve().parents[2] / "support" / "dummy-xorg.conf"
 
 
 def become_root():
@@ -250,7 +230,7 @@ class Computer(contextlib.ExitStack):
     def _start_desktop(self):
         # The X server stays outside the computer's network, where it can see which display numbers are taken.
         if self.services.modes:
-            (self.home / "xorg.conf").write_text(DUMMY_CONFIGURATION)
+            (self.home / "xorg.conf").write_text(DUMMY_CONFIGURATION.read_text())
             # The server itself, not the wrapper that admits only users at the console.
             command = ["/usr/lib/xorg/Xorg", "-config", self.home / "xorg.conf", "-logfile", self.home / "xorg.log"]
             command += ["-novtswitch", "-sharevts"]
