@@ -14,6 +14,7 @@ import os
 import re
 import statistics
 import subprocess
+import sys
 import time
 
 from desktops import Computer, TwoComputers, Wire, become_root
@@ -24,6 +25,7 @@ TIMED_WORKS = ("small", "key", "scrolling", "film")
 # Room around the host's screen on the viewer's, for the session window's frame and the tray.
 VIEWER_MARGIN = (280, 220)
 STILL_AFTER = 3  # seconds
+PROBE_TIMEOUT = 120  # seconds
 
 
 def parse_arguments():
@@ -144,7 +146,12 @@ def stage_figures(both, figures):
 def probe(both, work, *extra):
     left, top = both.picture.box[:2] if work != "first" else (0, 0)
     command = [PROGRAMS / "ScreenToScreen", both.host.display, both.viewer.display, left, top, *both.host.size, work, *extra]
-    done = subprocess.run(list(map(str, command)), capture_output=True, text=True, timeout=120)
+    try:
+        done = subprocess.run(list(map(str, command)), capture_output=True, text=True, timeout=PROBE_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        # On a bad enough link the picture never shows what was drawn: the work has no figures, the others still do.
+        print(f"{work}: nothing showed within {PROBE_TIMEOUT} seconds", file=sys.stderr, flush=True)
+        return {"work": work}
     if done.returncode != 0:
         raise RuntimeError(f"{work}: {done.stderr}")
     return json.loads(done.stdout)
@@ -169,7 +176,7 @@ def one_run(link, host_size):
         both.show_picture_pixel_for_pixel()
         for work in WORKS:
             figures[work] = probe(both, work)
-            if work in TIMED_WORKS:
+            if work in TIMED_WORKS and "from" in figures[work]:
                 figures[work]["stages"] = stage_figures(both, figures[work])
         # The last image goes out a few more times after the drawing stops; then both sides should fall silent.
         time.sleep(STILL_AFTER)
