@@ -34,9 +34,14 @@ def parse_arguments():
     parser.add_argument("--links", default="free,20mbit", help="the links to measure on, such as free,20mbit,loss=5,delay=40")
     parser.add_argument("--host", default="1920x1080", help="the size of the host's screen, such as 3840x2160")
     parser.add_argument("--cpus", default="0-7", help="the processors for all that the benchmark starts, such as 0-3,8")
+    parser.add_argument("--works", default=",".join(WORKS),
+                        help="the drawings to time, such as film,sharpness; the idle, still and first figures come always")
     arguments = parser.parse_args()
     arguments.host = tuple(int(number) for number in arguments.host.split("x"))
     arguments.cpus = {cpu for part in arguments.cpus.split(",") for cpu in numbers(part)}
+    arguments.works = arguments.works.split(",")
+    if unknown := set(arguments.works) - set(WORKS):
+        parser.error(f"no such work: {', '.join(sorted(unknown))}; the works are {', '.join(WORKS)}")
     return arguments
 
 
@@ -164,7 +169,7 @@ def impair(host, link):
         host.limit_rate(link)
 
 
-def one_run(link, host_size):
+def one_run(link, host_size, works):
     figures = {}
     viewer_size = tuple(side + margin for side, margin in zip(host_size, VIEWER_MARGIN))
     wire = Wire(float(link.removeprefix("delay="))) if link.startswith("delay=") else None
@@ -174,7 +179,7 @@ def one_run(link, host_size):
         [figures["idle host"]] = use_of(both.host)
         both.pair_by_code()
         both.show_picture_pixel_for_pixel()
-        for work in WORKS:
+        for work in works:
             figures[work] = probe(both, work)
             if work in TIMED_WORKS and "from" in figures[work]:
                 figures[work]["stages"] = stage_figures(both, figures[work])
@@ -192,7 +197,7 @@ def one_run(link, host_size):
 
 
 def median(runs, work, key):
-    values = [run[work][key] for run in runs if run[work].get(key) is not None]
+    values = [run[work][key] for run in runs if run.get(work, {}).get(key) is not None]
     return statistics.median(values) if values else float("nan")
 
 
@@ -243,7 +248,7 @@ def stage_medians(runs, work):
     for part in ("host", "viewer", "sum", "capture->display"):
         values = []
         for run in runs:
-            if (value := run[work].get("stages", {}).get(part)) is not None:
+            if (value := run.get(work, {}).get("stages", {}).get(part)) is not None:
                 values.append(value)
         parts[part] = statistics.median(values) if values else float("nan")
     return parts
@@ -259,7 +264,7 @@ def main():
     for link in arguments.links.split(","):
         results[link] = []
         for number in range(1, arguments.runs + 1):
-            results[link].append(one_run(link, arguments.host))
+            results[link].append(one_run(link, arguments.host, arguments.works))
             print(f"Run {number} on the {link} link: {json.dumps(results[link][-1])}", flush=True)
     report(results)
 
