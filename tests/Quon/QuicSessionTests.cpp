@@ -2,10 +2,52 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <functional>
 #include <random>
 
 namespace Quon {
 namespace {
+
+/// A line held to a rate by a router, which lets a burst through at once, queues what comes faster, and drops what
+/// finds the queue full. Called once a millisecond.
+class Shaper {
+public:
+    Shaper(std::size_t bytesPerMillisecond, std::size_t burst, Base::Duration queue)
+        : bytesPerMillisecond_(bytesPerMillisecond),
+          burst_(burst),
+          limit_(bytesPerMillisecond * static_cast<std::size_t>(queue / 1ms) + burst),
+          tokens_(burst) {}
+
+    void queue(Base::ByteView packet) {
+        if (queuedBytes_ + packet.size() > limit_) {
+            ++dropped;
+            return;
+        }
+        queuedBytes_ += packet.size();
+        queue_.push_back(Base::toBytes(packet));
+    }
+
+    void release(const std::function<void(Base::Bytes)>& send) {
+        tokens_ = std::min(tokens_ + bytesPerMillisecond_, burst_);
+        while (!queue_.empty() && queue_.front().size() <= tokens_) {
+            tokens_ -= queue_.front().size();
+            queuedBytes_ -= queue_.front().size();
+            send(std::move(queue_.front()));
+            queue_.pop_front();
+        }
+    }
+
+    std::size_t dropped = 0;
+
+private:
+    std::size_t bytesPerMillisecond_;
+    std::size_t burst_;
+    std::size_t limit_;
+    std::size_t tokens_;
+    std::size_t queuedBytes_ = 0;
+    std::deque<Base::Bytes> queue_;
+};
 
 /// Two sessions in simulated time, on a wire whose weather a seed decides. No link choice comes to their rescue here.
 class Simulation {
@@ -43,8 +85,16 @@ public:
         }
     }
 
+    /// Offers a frame as the real channel does: fragment by fragment, while less than 24 KiB waits to be sent.
+    void offerFrame(int datagramCount) { offered_ += datagramCount; }
+
     void run(Base::Duration span) {
         for (const Time end = now + span; now < end; now += 1ms) {
+            offer();
+            if (shaper) {
+                shaper->release(
+                    [&](Base::Bytes packet) { wire_.emplace(now + delay, std::pair(&viewer, std::move(packet))); });
+            }
             while (!wire_.empty() && wire_.begin()->first <= now) {
                 const auto [receiver, packet] = wire_.extract(wire_.begin()).mapped();
                 receiver->session->receive(packet, now);
@@ -59,11 +109,23 @@ public:
     int jitterMilliseconds = 0;
     int lossPercent = 0;
 
+    std::optional<Shaper> shaper;
+
 private:
+    void offer() {
+        backlog_ -= host.session->outgoing().takeSentDatagramBytes();
+        for (; offered_ > 0 && backlog_ + 1100 <= 24 * 1024; --offered_) {
+            host.session->outgoing().queueDatagram(Base::Bytes(1100));
+            backlog_ += 1100;
+        }
+    }
+
     void step(Side& sender, Side& receiver) {
         sender.session->expire(now);
         sender.session->flush(now, [&](Base::ByteView packet) {
-            if (upTo(99) >= lossPercent) {
+            if (shaper && &receiver == &viewer) {
+                shaper->queue(packet);
+            } else if (upTo(99) >= lossPercent) {
                 wire_.emplace(now + delay + 1ms * upTo(jitterMilliseconds),
                               std::pair(&receiver, Base::toBytes(packet)));
             }
@@ -75,6 +137,7 @@ private:
     const TlsIdentity identity_{key_.nodeId(), key_};
     std::multimap<Time, std::pair<Side*, Base::Bytes>> wire_;
     std::size_t backlog_ = 0;
+    int offered_ = 0;
 
 public:
     Side viewer;
@@ -114,6 +177,30 @@ TEST(QuicSessions, ALonePacketLeavesNoTimerForItsPacingButARunIsPaced) {
     host.flush(sent, [&](Base::ByteView) { ++packets; });
     EXPECT_LT(packets, 40U);
     EXPECT_LT(host.expiry(), sent + 2ms);
+}
+
+// A new page, its steps to sharpness and the keyframe that follows them, again and again through a line of 20 Mbit/s.
+TEST(QuicSessions, VideoThroughAShaperThatLetsBurstsPassLosesNothing) {
+    struct Case {
+        Base::Duration delay;
+        std::size_t burst;
+        Base::Duration queue;
+    };
+    for (const auto& [delay, burst, queue] :
+         {Case{1ms, 32 * 1024, 50ms}, Case{20ms, 32 * 1024, 50ms}, Case{10ms, 16 * 1024, 100ms}}) {
+        Simulation world(1);
+        world.delay = delay;
+        world.shaper.emplace(2500, burst, queue);
+        world.run(1s);
+        for (int repeat = 0; repeat < 10; ++repeat) {
+            for (const int count : {150, 190, 220, 300, 2, 2}) {
+                world.offerFrame(count);
+                world.run(100ms);
+            }
+            world.run(500ms);
+        }
+        EXPECT_EQ(world.shaper->dropped, 0U) << delay / 1ms;
+    }
 }
 
 TEST(QuicSessions, DatagramsResumeWhereverAnOutageCatchesThem) {

@@ -1,5 +1,6 @@
 #include "Quon/EndpointTicket.h"
 #include "Quon/Error.h"
+#include "Quon/Quic/DatagramWindow.h"
 #include "Quon/RelayUrl.h"
 #include "Quon/SecretKey.h"
 
@@ -78,6 +79,21 @@ TEST(Tickets, AStoredTicketStaysReadableAndNoPartOfItIsATicket) {
         EXPECT_THROW(EndpointTicket::fromText(stored.substr(0, length)), Error) << length;
     }
     EXPECT_THROW(EndpointTicket::fromText(stored + "AAAA"), Error);
+}
+
+TEST(DatagramWindows, AllowWhatLandedWithinTheLeastRoundTripAndAQueueButHalfTheWindowAtLeast) {
+    DatagramWindow window;
+    const Time start(1h);
+    EXPECT_EQ(window.allowance(10ms, 20'000, start), SIZE_MAX) << "nothing to go by";
+    window.landed(30'000, start);
+    window.landed(40'000, start + 25ms);
+    EXPECT_EQ(window.allowance(10ms, 20'000, start + 30ms), 70'000U);
+    EXPECT_EQ(window.allowance(10ms, 20'000, start + 31ms), 40'000U);
+    EXPECT_EQ(window.allowance(10ms, 200'000, start + 31ms), 100'000U);
+    EXPECT_EQ(window.allowance(10ms, 20'000, start + 56ms), SIZE_MAX);
+    window.landed(5'000, start + 60ms);
+    window.forget();
+    EXPECT_EQ(window.allowance(10ms, 20'000, start + 60ms), SIZE_MAX);
 }
 
 } // namespace

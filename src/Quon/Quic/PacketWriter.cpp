@@ -61,10 +61,11 @@ ngtcp2_ssize PacketWriter::write(ngtcp2_conn* connection, std::span<std::uint8_t
     Packet packet{connection, buffer, now};
     ngtcp2_ssize result = NGTCP2_ERR_WRITE_MORE;
     while (result == NGTCP2_ERR_WRITE_MORE) {
-        Entry* entry = isStreamsTurn_ || datagrams_.empty() ? streamWithData(connection) : nullptr;
+        const bool hasDatagram = !datagrams_.empty() && !areDatagramsHeld_;
+        Entry* entry = isStreamsTurn_ || !hasDatagram ? streamWithData(connection) : nullptr;
         if (entry != nullptr) {
             result = addStreamData(packet, *entry);
-        } else if (!datagrams_.empty()) {
+        } else if (hasDatagram) {
             result = addDatagram(packet);
         } else {
             result = ngtcp2_conn_write_pkt(connection, nullptr, nullptr, buffer.data(), buffer.size(), now);

@@ -28,6 +28,9 @@ public:
     void acknowledge(StreamId id, std::size_t count);
 
     void queueDatagram(Base::Bytes datagram) { datagrams_.push_back(std::move(datagram)); }
+    /// Held datagrams wait, while stream data goes on.
+    void holdDatagrams(bool isHeld) { areDatagramsHeld_ = isHeld; }
+    [[nodiscard]] std::size_t nextDatagramSize() const { return datagrams_.empty() ? 0 : datagrams_.front().size(); }
     /// The bytes of the datagrams that have left since the last call.
     std::size_t takeSentDatagramBytes();
 
@@ -72,6 +75,7 @@ private:
     std::optional<StreamId> escort_;
     std::size_t sentDatagramBytes_ = 0;
     bool isStreamsTurn_ = false;
+    bool areDatagramsHeld_ = false;
 };
 
 } // namespace Quon

@@ -273,6 +273,27 @@ bool QuicSession::receive(Base::ByteView packet, Time now) {
 }
 
 bool QuicSession::flush(Time now, const PacketSink& send) {
+    const bool stoppedEarly = writePackets(now, send);
+    inFlightAfterFlush_ = statistics().bytes_in_flight;
+    return stoppedEarly;
+}
+
+ngtcp2_conn_stat QuicSession::statistics() const {
+    ngtcp2_conn_stat statistics{};
+    ngtcp2_conn_get_conn_stat(connection_.get(), &statistics);
+    return statistics;
+}
+
+std::size_t QuicSession::datagramAllowance(Time now) {
+    const ngtcp2_conn_stat current = statistics();
+    if (inFlightAfterFlush_ && current.bytes_in_flight < *inFlightAfterFlush_) {
+        window_.landed(*inFlightAfterFlush_ - current.bytes_in_flight, now);
+    }
+    const Base::Duration leastRoundTrip(current.min_rtt == UINT64_MAX ? 0 : current.min_rtt);
+    return window_.allowance(leastRoundTrip, current.cwnd, now);
+}
+
+bool QuicSession::writePackets(Time now, const PacketSink& send) {
     std::array<std::uint8_t, packetSize> buffer;
     const std::size_t burst = std::max<std::size_t>(ngtcp2_conn_get_send_quantum(connection_.get()) / packetSize, 1);
     const auto paceAsOf = [&](Time sent) {
@@ -297,7 +318,10 @@ bool QuicSession::flush(Time now, const PacketSink& send) {
             expire(now);
         }
     }
+    const std::size_t allowance = datagramAllowance(now);
     for (std::size_t count = 1; count <= packetsPerFlush; ++count) {
+        const std::uint64_t inFlight = statistics().bytes_in_flight;
+        writer_.holdDatagrams(inFlight > 0 && inFlight + writer_.nextDatagramSize() > allowance);
         const ngtcp2_ssize size = writer_.write(connection_.get(), buffer, timestamp(now));
         if (size == NGTCP2_ERR_NO_VIABLE_PATH && !isDialler_) {
             // An outage has kept ngtcp2 from proving a made-up path, which is no reason to give the connection up.
@@ -397,6 +421,8 @@ void QuicSession::restartMeasurements(Time now) {
 }
 
 void QuicSession::beginEra(Time now, Base::Duration patience) {
+    window_.forget();
+    inFlightAfterFlush_.reset();
     ++era_;
     restartPatience_ = patience;
     restartDeadline_ = now + patience;
@@ -407,9 +433,8 @@ RouteId QuicSession::peerRoute() const {
 }
 
 std::optional<Base::Duration> QuicSession::roundTripTime() const {
-    ngtcp2_conn_stat statistics{};
-    ngtcp2_conn_get_conn_stat(connection_.get(), &statistics);
-    return statistics.min_rtt == UINT64_MAX ? std::nullopt : std::optional(Base::Duration(statistics.smoothed_rtt));
+    const ngtcp2_conn_stat current = statistics();
+    return current.min_rtt == UINT64_MAX ? std::nullopt : std::optional(Base::Duration(current.smoothed_rtt));
 }
 
 std::optional<std::size_t> QuicSession::maxDatagramSize() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quon/Error.h"
+#include "Quon/Quic/DatagramWindow.h"
 #include "Quon/Quic/PacketWriter.h"
 #include "Quon/Quic/Packets.h"
 #include "Quon/Quic/Tls.h"
@@ -76,6 +77,10 @@ public:
 private:
     struct Callbacks;
 
+    bool writePackets(Time now, const PacketSink& send);
+    [[nodiscard]] ngtcp2_conn_stat statistics() const;
+    /// What may be in flight when a datagram goes in this flush, once what has left the flight since the last is noted.
+    [[nodiscard]] std::size_t datagramAllowance(Time now);
     void beginEra(Time now, Base::Duration patience);
     [[noreturn]] void fail(int libraryError, Time now);
     [[nodiscard]] Error causeGivenByPeer() const;
@@ -86,6 +91,8 @@ private:
     const RouteId route_ = randomRoute();
     TlsSession tls_;
     PacketWriter writer_;
+    DatagramWindow window_;
+    std::optional<std::uint64_t> inFlightAfterFlush_;
     /// Numbers the dialler's made-up address. It only goes up, so no peer can lead ngtcp2 back to a former path.
     std::uint32_t era_ = 0;
     /// While ngtcp2 has yet to validate that address: when to give it another, and how long that one will have.
