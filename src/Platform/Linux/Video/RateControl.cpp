@@ -107,12 +107,15 @@ RateControl::Plan RateControl::planChange(const ImageChange& change) {
     const Base::Seconds budget = std::max((frameInterval_ + room) / 2, frameInterval_ / 2);
     const auto size = [&](int quantizer) { return correction_ * model_.deltaBytes(change, quantizer); };
     const int quantizer = finestWithin(bytesIn(budget), size);
-    if (isNewScene || quantizer == finestQuantizer) {
+    const int wanted = quantizer - lastQuantizer_;
+    if (isNewScene && wanted > 0) {
         return {.isKeyframe = false, .quantizer = quantizer};
     }
     // Where the quantizer's step meets a film's grain, one notch can double a frame. So within a scene, feel the way.
-    const int wanted = quantizer - lastQuantizer_;
-    const int damped = wanted > 0 ? std::max(wanted / 2, 1) : std::max(wanted / 2, -1);
+    // A finer frame codes afresh every block that the viewer has coarser, which on a moving screen is all of them, so
+    // it goes one notch a frame even into a new scene: a leap would hold up the frames behind it on a slow link.
+    const bool isFiner = wanted < -1 || (wanted < 0 && quantizer == finestQuantizer);
+    const int damped = wanted > 0 ? std::max(wanted / 2, 1) : (isFiner ? -1 : 0);
     return {.isKeyframe = false, .quantizer = std::min(lastQuantizer_ + damped, maxQuantizer_)};
 }
 
