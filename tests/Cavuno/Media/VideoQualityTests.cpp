@@ -107,6 +107,19 @@ TEST_F(VideoQualityTest, TextIsSharpHalfASecondAfterItAppearsAndAfterAKeyframe) 
     EXPECT_GE(psnr(), sharp);
 }
 
+TEST_F(VideoQualityTest, AKeyframeOnRequestKeepsToItsTimeOnceAnotherHasShownWhatThePageCosts) {
+    show(Bitmap::textPage(width, height));
+    executor.advance(1s);
+    for (int request = 0; request < 2; ++request) {
+        frames.clear();
+        pipeline.encodeKeyframe();
+        executor.advance(1s);
+        ASSERT_TRUE(frames.at(0).isKeyframe);
+    }
+    // The 66 ms that it may take at the stream's bit rate, on a link a third faster.
+    EXPECT_LE(frames[0].arrives - frames[0].sent, 50ms);
+}
+
 TEST_F(VideoQualityTest, AStillScreenFallsSilentEvenIfItIsRedrawn) {
     show(Bitmap::textPage(width, height));
     executor.advance(1s);

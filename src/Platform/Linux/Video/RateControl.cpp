@@ -129,7 +129,7 @@ RateControl::Plan RateControl::planSharpening(const ImageChange& change) const {
 }
 
 RateControl::Plan RateControl::planKeyframe(const ImageChange& change, Base::Seconds budget) const {
-    const auto size = [&](int quantizer) { return model_.keyframeBytes(change, quantizer); };
+    const auto size = [&](int quantizer) { return keyframeCorrection_ * model_.keyframeBytes(change, quantizer); };
     return {.isKeyframe = true, .quantizer = finestWithin(bytesIn(budget), size)};
 }
 
@@ -139,9 +139,12 @@ void RateControl::coded(const ImageChange& change, const Plan& plan, std::size_t
         return;
     }
     const auto size = static_cast<double>(bytes);
-    if (!plan.isKeyframe && change.changedBlocks > 0) {
-        // Small frames are mostly headers and say nothing about the model.
-        const double small = bytesIn(frameInterval_) / 8;
+    // Small frames are mostly headers and say nothing about the model.
+    const double small = bytesIn(frameInterval_) / 8;
+    if (plan.isKeyframe) {
+        const double ratio = std::max(size, small) / std::max(model_.keyframeBytes(change, plan.quantizer), small);
+        keyframeCorrection_ = std::clamp(ratio, leastCorrection, greatestCorrection);
+    } else if (change.changedBlocks > 0) {
         const double ratio = std::max(size, small) / std::max(model_.deltaBytes(change, plan.quantizer), small);
         correction_ = std::clamp((3 * correction_ + ratio) / 4, leastCorrection, greatestCorrection);
     }

@@ -67,6 +67,9 @@ private:
 
     /// Real sizes over predicted ones in the motion now running, and how much changed in its last image.
     double correction_ = 1;
+    /// Real size over predicted of the last keyframe, which tells how far the model misjudges the next of the same
+    /// screen.
+    double keyframeCorrection_ = 1;
     double lastAmountOfChange_ = 0;
 };
 
