@@ -8,12 +8,15 @@ know each other, and the memory and descriptors of the programs that ran through
 
 import argparse
 import base64
+import collections
 import contextlib
 import ctypes
 import itertools
 import json
 import math
+import os
 import pathlib
+import re
 import signal
 import statistics
 import sys
@@ -45,7 +48,14 @@ print(json.dumps(items))
 def parse_arguments():
     parser = argparse.ArgumentParser(prog="scripts/soak", description=__doc__)
     parser.add_argument("--minutes", type=float, default=20, help="how long to go on (a round of faults takes ~12 s)")
-    return parser.parse_args()
+    parser.add_argument(
+        "--faults", type=lambda names: names.split(","), default=Soak.GENTLE,
+        help=f"the faults of the rounds between the first and the last, of {','.join(Soak.GENTLE)}",
+    )
+    arguments = parser.parse_args()
+    if unknown := set(arguments.faults) - set(Soak.GENTLE):
+        parser.error(f"no such fault: {', '.join(unknown)}")
+    return arguments
 
 
 def say(line):
@@ -81,10 +91,14 @@ class HeldInput:
 
 
 def resources(computer):
-    """Memory in kB and open descriptors of the computer's Cavuno."""
+    """Memory in kB, and the kinds of open descriptors, of the computer's Cavuno: socket, pipe, anon_inode:[eventfd]…"""
     pid = computer.cavuno.pid
     memory = next(int(line.split()[1]) for line in open(f"/proc/{pid}/status") if line.startswith("VmRSS:"))
-    return memory, len(list(pathlib.Path(f"/proc/{pid}/fd").iterdir()))
+    kinds = collections.Counter()
+    for descriptor in pathlib.Path(f"/proc/{pid}/fd").iterdir():
+        with contextlib.suppress(FileNotFoundError):  # closed meanwhile
+            kinds[re.sub(r":\[\d+\]$", "", os.readlink(descriptor))] += 1
+    return memory, kinds
 
 
 def state_of(host):
@@ -286,7 +300,8 @@ def judge_growth(use):
     """Gives what grew in the rounds of the second half, the first being the warm-up in which caches and pools fill."""
     problems = []
     for side, name in enumerate(("host", "viewer")):
-        memory, descriptors = zip(*(sample[side] for sample in use))
+        memory, kinds = zip(*(sample[side] for sample in use))
+        descriptors = [open_ones.total() for open_ones in kinds]
         half = len(use) // 2
         median, lower, upper = growth(memory[half:])
         say(
@@ -298,11 +313,13 @@ def judge_growth(use):
             problems.append(f"the {name}'s memory grew by {median:.1f} kB a round after the warm-up")
         # A descriptor is held or not: after the warm-up, more than were ever open in it is a leak.
         if max(descriptors[half:]) > max(descriptors[:half]):
-            problems.append(f"the {name} held {max(descriptors[half:])} descriptors, {max(descriptors[:half])} before")
+            most, before = (max(part, key=collections.Counter.total) for part in (kinds[half:], kinds[:half]))
+            added = ", ".join(f"{count} {kind}" for kind, count in (most - before).items())
+            problems.append(f"the {name} held {most.total()} descriptors, {before.total()} before: {added} more")
     return problems
 
 
-def soak(minutes):
+def soak(minutes, faults=Soak.GENTLE):
     """Goes through the faults for that long, and gives what was not as it should be afterwards."""
     problems = []
     with TwoComputers(Computer("studio", services=Services(modes=True))) as both:
@@ -316,9 +333,11 @@ def soak(minutes):
         end = time.monotonic() + 60 * minutes
         use = []
         while time.monotonic() < end:
-            soak.run(Soak.GENTLE)
+            soak.run(faults)
             use.append((resources(both.host), resources(both.viewer)))
-            say(f"Round {len(use) + 1}: host {use[-1][0]}, viewer {use[-1][1]} (kB resident, descriptors).")
+            (host_memory, host_kinds), (viewer_memory, viewer_kinds) = use[-1]
+            say(f"Round {len(use) + 1}: host {host_memory} kB resident and {host_kinds.total()} descriptors, "
+                f"viewer {viewer_memory} kB and {viewer_kinds.total()}.")
         if use:
             soak.run(Soak.ALL)
 
@@ -355,7 +374,7 @@ def soak(minutes):
 def main():
     arguments = parse_arguments()
     become_root()
-    problems = soak(arguments.minutes)
+    problems = soak(arguments.minutes, arguments.faults)
     for problem in problems:
         say(f"Problem: {problem}")
     say("All was given back." if not problems else f"{len(problems)} problems.")

@@ -6,6 +6,7 @@
 #include "Cavuno/App/SingleInstance.h"
 #include "Cavuno/App/WimbraHostApp.h"
 #include "Platform/Linux/Desktop/LockedInstances.h"
+#include "Platform/Linux/Desktop/PaintingThreads.h"
 #include "Platform/Linux/Desktop/TerminationSignals.h"
 #include "Platform/Linux/Files/XdgFolders.h"
 #include "Platform/Linux/X11/XConnection.h"
@@ -36,6 +37,7 @@ public:
         QApplication::setApplicationName("cavuno");
         QApplication::setDesktopFileName(QString::fromUtf8(Platform::bundleIdentifier));
         QApplication::setQuitOnLastWindowClosed(false);
+        Platform::keepPaintingThreads();
         QObject::connect(&notifier_, &QSocketNotifier::activated, [&loop] { loop.runOnce(); });
     }
 
