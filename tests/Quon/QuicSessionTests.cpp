@@ -203,6 +203,26 @@ TEST(QuicSessions, VideoThroughAShaperThatLetsBurstsPassLosesNothing) {
     }
 }
 
+// More video than a line of 2 Mbit/s carries, for ten seconds, behind a router whose queue holds less than a keyframe.
+// Until the first loss nothing tells how little the line takes.
+TEST(QuicSessions, VideoFasterThanTheLineWaitsInTheSenderOnceTheRoutersQueueHasOverflowed) {
+    Simulation world(1);
+    world.delay = 1ms;
+    world.shaper.emplace(250, 32 * 1024, 50ms);
+    world.run(1s);
+    const auto sendFrames = [&](int count) {
+        for (int frame = 0; frame < count; ++frame) {
+            world.offerFrame(25);
+            world.run(16ms);
+        }
+    };
+    sendFrames(60);
+    const std::size_t droppedAtFirst = world.shaper->dropped;
+    EXPECT_GT(droppedAtFirst, 0U);
+    sendFrames(600);
+    EXPECT_EQ(world.shaper->dropped, droppedAtFirst);
+}
+
 TEST(QuicSessions, DatagramsResumeWhereverAnOutageCatchesThem) {
     for (unsigned seed = 1; seed <= 40; ++seed) {
         Simulation world(seed);

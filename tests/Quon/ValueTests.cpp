@@ -81,19 +81,47 @@ TEST(Tickets, AStoredTicketStaysReadableAndNoPartOfItIsATicket) {
     EXPECT_THROW(EndpointTicket::fromText(stored + "AAAA"), Error);
 }
 
-TEST(DatagramWindows, AllowWhatLandedWithinTheLeastRoundTripAndAQueueButHalfTheWindowAtLeast) {
+TEST(DatagramWindows, AllowWhatLandedWithinTheLeastRoundTripAndAQueueAndHalfTheWindowUnlessSomethingWasLost) {
     DatagramWindow window;
     const Time start(1h);
-    EXPECT_EQ(window.allowance(10ms, 20'000, start), SIZE_MAX) << "nothing to go by";
+    EXPECT_EQ(window.allowance(20'000, start), SIZE_MAX) << "nothing to go by";
+    window.measured(15ms, start);
+    window.measured(10ms, start + 1ms);
     window.landed(30'000, start);
     window.landed(40'000, start + 25ms);
-    EXPECT_EQ(window.allowance(10ms, 20'000, start + 30ms), 70'000U);
-    EXPECT_EQ(window.allowance(10ms, 20'000, start + 31ms), 40'000U);
-    EXPECT_EQ(window.allowance(10ms, 200'000, start + 31ms), 100'000U);
-    EXPECT_EQ(window.allowance(10ms, 20'000, start + 56ms), SIZE_MAX);
-    window.landed(5'000, start + 60ms);
+    EXPECT_EQ(window.allowance(20'000, start + 30ms), 70'000U);
+    EXPECT_EQ(window.allowance(20'000, start + 31ms), 40'000U);
+    EXPECT_EQ(window.allowance(200'000, start + 31ms), 100'000U);
+    EXPECT_EQ(window.allowance(20'000, start + 56ms), SIZE_MAX);
+
+    // Half the window comes back a while after datagrams stopped waiting.
+    constexpr Base::Duration memory = DatagramWindow::lossMemory;
+    const auto allowanceAt = [&](Time now) {
+        window.landed(1'000, now);
+        return window.allowance(200'000, now);
+    };
+    window.lost(start + 1s);
+    EXPECT_EQ(allowanceAt(start + 1s), 1'000U);
+    window.held(start + 1s + memory / 2);
+    EXPECT_EQ(allowanceAt(start + 1s + memory), 1'000U);
+    EXPECT_EQ(allowanceAt(start + 1s + memory * 3 / 2), 100'000U);
+
     window.forget();
-    EXPECT_EQ(window.allowance(10ms, 20'000, start + 60ms), SIZE_MAX);
+    EXPECT_EQ(window.allowance(20'000, start + 1s + memory * 3 / 2), SIZE_MAX);
+}
+
+TEST(DatagramWindows, TakeTheLeastRoundTripOfTheLastSecondsOnly) {
+    DatagramWindow window;
+    Time now(1h);
+    window.measured(1ms, now);
+    now += DatagramWindow::roundTripMemory;
+    window.measured(100ms, now);
+    window.landed(1'000, now - 50ms);
+    EXPECT_EQ(window.allowance(0, now), SIZE_MAX) << "landed longer ago than 1 ms and the queue's allowance";
+    now += DatagramWindow::roundTripMemory;
+    window.measured(100ms, now);
+    window.landed(1'000, now - 50ms);
+    EXPECT_EQ(window.allowance(0, now), 1'000U) << "the 1 ms is forgotten";
 }
 
 } // namespace

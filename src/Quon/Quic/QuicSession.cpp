@@ -197,6 +197,11 @@ struct QuicSession::Callbacks {
         return 0;
     }
 
+    static int datagramLost(ngtcp2_conn*, std::uint64_t, void* self) {
+        session(self).hasLostDatagrams_ = true;
+        return 0;
+    }
+
     static void fillRandom(std::uint8_t* bytes, std::size_t size, const ngtcp2_rand_ctx*) {
         Base::fillRandom({bytes, size});
     }
@@ -223,6 +228,7 @@ struct QuicSession::Callbacks {
         .delete_crypto_aead_ctx = ngtcp2_crypto_delete_crypto_aead_ctx_cb,
         .delete_crypto_cipher_ctx = ngtcp2_crypto_delete_crypto_cipher_ctx_cb,
         .recv_datagram = datagramReceived,
+        .lost_datagram = datagramLost,
         .get_path_challenge_data = ngtcp2_crypto_get_path_challenge_data_cb,
         .version_negotiation = ngtcp2_crypto_version_negotiation_cb,
     };
@@ -289,8 +295,13 @@ std::size_t QuicSession::datagramAllowance(Time now) {
     if (inFlightAfterFlush_ && current.bytes_in_flight < *inFlightAfterFlush_) {
         window_.landed(*inFlightAfterFlush_ - current.bytes_in_flight, now);
     }
-    const Base::Duration leastRoundTrip(current.min_rtt == UINT64_MAX ? 0 : current.min_rtt);
-    return window_.allowance(leastRoundTrip, current.cwnd, now);
+    if (current.min_rtt != UINT64_MAX) {
+        window_.measured(Base::Duration(current.latest_rtt), now);
+    }
+    if (std::exchange(hasLostDatagrams_, false)) {
+        window_.lost(now);
+    }
+    return window_.allowance(current.cwnd, now);
 }
 
 bool QuicSession::writePackets(Time now, const PacketSink& send) {
@@ -321,7 +332,11 @@ bool QuicSession::writePackets(Time now, const PacketSink& send) {
     const std::size_t allowance = datagramAllowance(now);
     for (std::size_t count = 1; count <= packetsPerFlush; ++count) {
         const std::uint64_t inFlight = statistics().bytes_in_flight;
-        writer_.holdDatagrams(inFlight > 0 && inFlight + writer_.nextDatagramSize() > allowance);
+        const bool isHeld = inFlight > 0 && inFlight + writer_.nextDatagramSize() > allowance;
+        writer_.holdDatagrams(isHeld);
+        if (isHeld) {
+            window_.held(now);
+        }
         const ngtcp2_ssize size = writer_.write(connection_.get(), buffer, timestamp(now));
         if (size == NGTCP2_ERR_NO_VIABLE_PATH && !isDialler_) {
             // An outage has kept ngtcp2 from proving a made-up path, which is no reason to give the connection up.

@@ -93,6 +93,8 @@ private:
     PacketWriter writer_;
     DatagramWindow window_;
     std::optional<std::uint64_t> inFlightAfterFlush_;
+    /// Since the last datagram allowance.
+    bool hasLostDatagrams_ = false;
     /// Numbers the dialler's made-up address. It only goes up, so no peer can lead ngtcp2 back to a former path.
     std::uint32_t era_ = 0;
     /// While ngtcp2 has yet to validate that address: when to give it another, and how long that one will have.
