@@ -9,6 +9,8 @@ void keepFreedMemory() {
     constexpr int largestHeapAllocation = 32 << 20;
     ::mallopt(M_MMAP_THRESHOLD, largestHeapAllocation);
     ::mallopt(M_TRIM_THRESHOLD, 2 * largestHeapAllocation);
+    // The main pool and one more, which the threads share.
+    ::mallopt(M_ARENA_MAX, 2);
 }
 
 void returnFreedMemory() {

@@ -2,8 +2,11 @@
 
 namespace Base {
 
-/// Has the allocator keep freed memory for reuse. Left alone it hands a video frame's buffers back to the kernel and
-/// faults them in again for the next frame, which doubles the time that a keyframe takes to cross.
+/// Has the allocator keep freed memory for reuse, in few pools. Left alone it hands a video frame's buffers back to the
+/// kernel and faults them in again for the next frame, which doubles the time that a keyframe takes to cross. It would
+/// also give each new thread a pool of its own as long as there are fewer than eight for each processor: the capture
+/// and encoder threads of every new stream then leave their freed buffers spread over pools that no frame reuses, and
+/// a host whose display mode keeps changing grows without end.
 /// A program calls it once, before it starts threads.
 void keepFreedMemory();
 

@@ -332,9 +332,10 @@ bool QuicSession::writePackets(Time now, const PacketSink& send) {
     const std::size_t allowance = datagramAllowance(now);
     for (std::size_t count = 1; count <= packetsPerFlush; ++count) {
         const std::uint64_t inFlight = statistics().bytes_in_flight;
-        const bool isHeld = inFlight > 0 && inFlight + writer_.nextDatagramSize() > allowance;
+        const std::size_t next = writer_.nextDatagramSize();
+        const bool isHeld = inFlight > 0 && inFlight + next > allowance;
         writer_.holdDatagrams(isHeld);
-        if (isHeld) {
+        if (isHeld && next > 0) {
             window_.held(now);
         }
         const ngtcp2_ssize size = writer_.write(connection_.get(), buffer, timestamp(now));

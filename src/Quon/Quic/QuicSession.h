@@ -79,7 +79,8 @@ private:
 
     bool writePackets(Time now, const PacketSink& send);
     [[nodiscard]] ngtcp2_conn_stat statistics() const;
-    /// What may be in flight when a datagram goes in this flush, once what has left the flight since the last is noted.
+    /// What may be in flight when a datagram goes in this flush, once what has left the flight since the last, the
+    /// latest round trip and any lost datagrams are noted.
     [[nodiscard]] std::size_t datagramAllowance(Time now);
     void beginEra(Time now, Base::Duration patience);
     [[noreturn]] void fail(int libraryError, Time now);

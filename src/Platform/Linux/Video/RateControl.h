@@ -65,11 +65,12 @@ private:
     bool isKeyframePutOff_ = false;
     bool owesClosingFrame_ = false;
 
-    /// Real sizes over predicted ones in the motion now running, and how much changed in its last image.
+    /// Real sizes over predicted ones in the motion now running.
     double correction_ = 1;
     /// Real size over predicted of the last keyframe, which tells how far the model misjudges the next of the same
     /// screen.
     double keyframeCorrection_ = 1;
+    /// How much changed in the motion's last image.
     double lastAmountOfChange_ = 0;
 };
 
