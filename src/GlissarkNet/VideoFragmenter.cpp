@@ -1,35 +1,20 @@
 #include "GlissarkNet/VideoFragmenter.h"
 
 #include "GlissarkNet/DatagramKind.h"
+#include "Quon/Wire.h"
 
 #include <fmt/core.h>
 
 namespace GlissarkNet {
 namespace {
 
-template <typename Integer>
-void appendBigEndian(Base::Bytes& bytes, Integer value) {
-    for (std::size_t remaining = sizeof value; remaining > 0; --remaining) {
-        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * (remaining - 1))));
-    }
-}
-
-template <typename Integer>
-Integer readBigEndian(Base::ByteView bytes, std::size_t offset) {
-    Integer value = 0;
-    for (const std::uint8_t byte : bytes.subspan(offset, sizeof value)) {
-        value = static_cast<Integer>(value << 8 | byte);
-    }
-    return value;
-}
-
 Base::Bytes makeDatagram(const VideoFragmenter::Header& header, Base::ByteView slice) {
     Base::Bytes datagram;
     datagram.reserve(VideoFragmenter::headerLength + slice.size());
     datagram.push_back(static_cast<std::uint8_t>(DatagramKind::video));
-    appendBigEndian(datagram, header.seq);
-    appendBigEndian(datagram, header.index);
-    appendBigEndian(datagram, header.count);
+    Quon::appendInteger(datagram, header.seq);
+    Quon::appendInteger(datagram, header.index);
+    Quon::appendInteger(datagram, header.count);
     Base::append(datagram, slice);
     return datagram;
 }
@@ -45,9 +30,10 @@ std::optional<VideoFragmenter::Header> VideoFragmenter::readHeader(Base::ByteVie
     if (datagram.size() < headerLength || !isOfKind(datagram, DatagramKind::video)) {
         return std::nullopt;
     }
-    const Header header{.seq = readBigEndian<std::uint32_t>(datagram, 1),
-                        .index = readBigEndian<std::uint16_t>(datagram, 5),
-                        .count = readBigEndian<std::uint16_t>(datagram, 7)};
+    Quon::WireReader reader(datagram.subspan(1));
+    const Header header{.seq = reader.integer<std::uint32_t>(),
+                        .index = reader.integer<std::uint16_t>(),
+                        .count = reader.integer<std::uint16_t>()};
     return header.index < header.count && header.count <= maxFragments ? std::optional(header) : std::nullopt;
 }
 

@@ -6,17 +6,14 @@
 #include "WimbraKit/Media/FramePacer.h"
 #include "WimbraKit/Media/IdleRefinement.h"
 #include "WimbraKit/Media/ThumbnailPolicy.h"
+#include "support/HexBytes.h"
 
 #include <gtest/gtest.h>
 
 namespace WimbraKit {
 namespace {
 
-/// Spaces are for the eye.
-Base::Bytes hex(std::string digits) {
-    std::erase(digits, ' ');
-    return Base::fromHex(digits).value();
-}
+using Testing::hex;
 
 TEST(AnnexB, SplitsAtShortAndLongStartCodes) {
     const std::pair<std::string, std::vector<std::string>> cases[] = {

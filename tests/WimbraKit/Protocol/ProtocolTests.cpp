@@ -1,6 +1,7 @@
 #include "WimbraKit/Protocol/FrameParser.h"
 #include "WimbraKit/Protocol/MessageCodec.h"
 #include "WimbraKit/Protocol/WimbraProtocol.h"
+#include "support/HexBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,7 @@ using Base::Bytes;
 using Error = MessageCodecError;
 using enum Error::Kind;
 
-Bytes hex(std::string digits) {
-    std::erase(digits, ' ');
-    return Base::fromHex(digits).value();
-}
+using Testing::hex;
 
 std::optional<Error> errorOf(auto action) {
     try {
