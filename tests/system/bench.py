@@ -17,7 +17,7 @@ import subprocess
 import sys
 import time
 
-from desktops import Computer, TwoComputers, Wire, become_root
+from desktops import Computer, TwoComputers, Wire, become_root, unwind_on_signals
 from desktops.computer import PROGRAMS
 
 WORKS = ("small", "key", "scrolling", "film", "sharpness")
@@ -260,6 +260,7 @@ def main():
     os.sched_setaffinity(0, arguments.cpus)
     os.environ["CAVUNO_LOG"] = "debug"
     become_root()
+    unwind_on_signals()
     results = {}
     for link in arguments.links.split(","):
         results[link] = []

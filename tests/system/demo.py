@@ -5,7 +5,7 @@ import pathlib
 import signal
 import sys
 
-from desktops import Computer, TwoComputers, become_root
+from desktops import Computer, TwoComputers, become_root, unwind_on_signals
 
 
 def parse_arguments():
@@ -27,8 +27,7 @@ def say(line):
 def main():
     arguments = parse_arguments()
     become_root()
-    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
-        signal.signal(number, leave)
+    unwind_on_signals()
 
     with TwoComputers(Computer("studio", (1920, 1080)), Computer("laptop", (2200, 1300))) as both:
         host, viewer = both.host, both.viewer
@@ -58,13 +57,6 @@ def main():
             say(f"HOST_DISPLAY={host.display}\nVIEWER_DISPLAY={viewer.display}")
             while True:
                 signal.pause()
-
-
-def leave(*_):
-    """Unwinds, so that both computers are cleared away. Further signals must not cut that short."""
-    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
-        signal.signal(number, signal.SIG_IGN)
-    sys.exit(0)
 
 
 if __name__ == "__main__":

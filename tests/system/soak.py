@@ -22,7 +22,7 @@ import statistics
 import sys
 import time
 
-from desktops import Computer, Services, TwoComputers, become_root, wait_for
+from desktops import Computer, Services, TwoComputers, become_root, unwind_on_signals, wait_for
 
 # A mode that the host's user may pick, which the session's matching never does for the viewer's 1600x1000 panel.
 OTHER_MODE = "1024x768"
@@ -374,6 +374,7 @@ def soak(minutes, faults=Soak.GENTLE):
 def main():
     arguments = parse_arguments()
     become_root()
+    unwind_on_signals()
     problems = soak(arguments.minutes, arguments.faults)
     for problem in problems:
         say(f"Problem: {problem}")

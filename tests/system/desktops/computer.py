@@ -9,6 +9,7 @@ import os
 import pathlib
 import pwd
 import re
+import signal
 import statistics
 import subprocess
 import sys
@@ -40,6 +41,22 @@ def become_root():
     if os.geteuid() != 0:
         arguments = ["--user", "--map-root-user", *_subordinate_ids(), sys.executable, *sys.argv]
         os.execvp("unshare", ["unshare", *arguments])
+
+
+_ENDING_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+
+
+def unwind_on_signals():
+    """Makes an interrupt, a termination or a hang-up unwind the program, so that its computers are cleared away."""
+    for number in _ENDING_SIGNALS:
+        signal.signal(number, _leave)
+
+
+def _leave(number, _):
+    # Further signals must not cut the clearing away short.
+    for each in _ENDING_SIGNALS:
+        signal.signal(each, signal.SIG_IGN)
+    sys.exit(128 + number)
 
 
 def _subordinate_ids():
