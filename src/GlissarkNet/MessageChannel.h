@@ -44,6 +44,9 @@ public:
 
     /// An audio frame that fits no datagram is dropped. A failure is thrown, and does not end the channel.
     virtual Base::Task<> send(WimbraKit::Message message) = 0;
+    /// Sends an audio frame as `send` does, but on the calling thread and without waiting. False, with nothing sent,
+    /// when it would have to wait or fail: `send` then takes it.
+    virtual bool sendAudioAtOnce(const WimbraKit::Messages::AudioFrame& frame) = 0;
 
     /// Numbers a video frame and cuts it into datagrams. A frame that is refused, by throwing, uses up no number.
     [[nodiscard]] virtual std::vector<Base::Bytes> videoFragments(const WimbraKit::Message& frame) = 0;

@@ -126,6 +126,23 @@ Base::Task<> QuonMessageChannel::sendAudio(WimbraKit::Messages::AudioFrame frame
     }
 }
 
+bool QuonMessageChannel::sendAudioAtOnce(const WimbraKit::Messages::AudioFrame& frame) {
+    try {
+        for (Base::Bytes& datagram : DatagramWriter::audioDatagrams(frame, connection_.maxDatagramSize())) {
+            try {
+                return connection_.trySendDatagram(datagram);
+            } catch (const Quon::Error& error) {
+                if (error.kind() != Quon::Error::Kind::datagramTooLarge) {
+                    throw;
+                }
+            }
+        }
+        return true; // It fits no datagram, and is dropped.
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 Base::Task<bool> QuonMessageChannel::sendDatagram(Base::Bytes datagram) {
     try {
         co_await connection_.sendDatagram(std::move(datagram));

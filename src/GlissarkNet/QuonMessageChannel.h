@@ -27,6 +27,7 @@ public:
 
     [[nodiscard]] const Base::AsyncStream<WimbraKit::Message>& incoming() const override;
     Base::Task<> send(WimbraKit::Message message) override;
+    bool sendAudioAtOnce(const WimbraKit::Messages::AudioFrame& frame) override;
     [[nodiscard]] std::vector<Base::Bytes> videoFragments(const WimbraKit::Message& frame) override;
     Base::Task<bool> sendVideoFragment(Base::Bytes fragment) override;
     void authenticate() override;

@@ -133,6 +133,18 @@ Base::Task<> Connection::sendDatagrams(std::vector<Base::Bytes> datagrams) const
     return whenReadyOrEnded(state_, hasRoom, std::move(queue));
 }
 
+bool Connection::trySendDatagram(Base::Bytes& datagram) const {
+    return state_->update([&](ConnectionData& data) {
+        if (data.end || data.datagramBacklog >= sendBufferSize) {
+            return false;
+        }
+        checkSize(data, datagram);
+        data.datagramBacklog += datagram.size();
+        state_->request(data, Requests::SendDatagram{std::move(datagram)});
+        return true;
+    });
+}
+
 Base::Task<Base::Bytes> Connection::readDatagram() const {
     state_->update([](ConnectionData& data) { data.unreadDatagrams.expectReader(); });
     const auto hasDatagram = [](const ConnectionData& data) { return !data.unreadDatagrams.isEmpty(); };

@@ -61,6 +61,9 @@ public:
     Base::Task<> sendDatagram(Base::Bytes datagram) const;
     /// The same for a batch, of which nothing is sent when one datagram is too large.
     Base::Task<> sendDatagrams(std::vector<Base::Bytes> datagrams) const;
+    /// Queues a datagram without waiting, on the calling thread. False, with nothing queued, while the send buffer is
+    /// full or once the connection has ended. Throws `Error` (`datagramTooLarge`, `datagramsUnsupported`).
+    bool trySendDatagram(Base::Bytes& datagram) const;
 
     /// The next datagram. Unread ones are dropped, oldest first, beyond 64 KiB, or 2 MiB once this has been called.
     Base::Task<Base::Bytes> readDatagram() const;

@@ -153,6 +153,8 @@ TEST_F(Endpoints, ThePeerReadsTheLastWordsAndThenTheCloseCode) {
         EXPECT_EQ(await(loop, session.viewerStream.receiveSide().read(9)), Base::Bytes{42});
         EXPECT_EQ(failure(session.viewerStream.receiveSide().read(9)), Kind::closedByPeer);
         EXPECT_EQ(failure(session.host.sendDatagram({1})), Kind::closedLocally);
+        Base::Bytes late{1};
+        EXPECT_FALSE(session.host.trySendDatagram(late));
         EXPECT_TRUE(session.viewer.paths().empty());
     }
 }
@@ -188,6 +190,19 @@ TEST_F(Endpoints, DatagramsOfEverySizeUpToTheMaximumCrossAndALargerOneSpoilsItsB
         await(loop, session.host.sendDatagram(datagram));
         EXPECT_EQ(await(loop, session.viewer.readDatagram()), datagram);
     }
+
+    // At once, until the send buffer is full.
+    Base::Bytes tooLarge(largest + 1);
+    EXPECT_THROW(session.host.trySendDatagram(tooLarge), Error);
+    const Base::Bytes first = Base::randomBytes(largest);
+    Base::Bytes datagram = first;
+    ASSERT_TRUE(session.host.trySendDatagram(datagram));
+    EXPECT_EQ(await(loop, session.viewer.readDatagram()), first);
+    std::size_t taken = 0;
+    while (taken < 100'000 && session.host.trySendDatagram(datagram = Base::Bytes(largest))) {
+        ++taken;
+    }
+    EXPECT_LT(taken, 100'000U);
 }
 
 // A packet's first byte is partly random, and so is whether ngtcp2 wants to make it look like a probe's.

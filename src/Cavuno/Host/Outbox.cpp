@@ -24,6 +24,9 @@ auto Outbox::withQueue(Operation operation) {
 }
 
 void Outbox::send(Message message) {
+    if (const auto* audio = message.as<Messages::AudioFrame>(); audio != nullptr && sendAtOnce(*audio)) {
+        return;
+    }
     const std::uint64_t now = wallClockMicros();
     if (const Base::StageClock waiting; waiting.isRunning()) {
         if (const auto* frame = message.as<Messages::VideoFrame>()) {
@@ -37,6 +40,21 @@ void Outbox::send(Message message) {
     if (withQueue([&](SendQueue& queue) { return queue.enqueue(std::move(message), now); })) {
         wakeups_.push({});
     }
+}
+
+void Outbox::finish() {
+    withQueue([this](SendQueue&) { channel_.reset(); });
+    wakeups_.finish();
+}
+
+bool Outbox::sendAtOnce(const Messages::AudioFrame& frame) {
+    const auto channel = withQueue(
+        [this](const SendQueue& queue) { return queue.isAudioNext() && !isSendingAudio_ ? channel_.lock() : nullptr; });
+    if (!channel || !channel->sendAudioAtOnce(frame)) {
+        return false;
+    }
+    withQueue([](SendQueue& queue) { queue.countSentAudio(); });
+    return true;
 }
 
 std::optional<Base::StageClock> Outbox::takeClock(const Message& message) {
@@ -54,6 +72,7 @@ std::optional<Base::StageClock> Outbox::takeClock(const Message& message) {
 
 Base::Task<> Outbox::runSender(std::shared_ptr<Outbox> outbox, std::shared_ptr<GlissarkNet::MessageChannel> channel,
                                std::function<void()> onDrained) {
+    outbox->withQueue([&](SendQueue&) { outbox->channel_ = channel; });
     try {
         while (co_await outbox->wakeups_.next()) {
             co_await outbox->sendAll(*channel, onDrained);
@@ -61,18 +80,26 @@ Base::Task<> Outbox::runSender(std::shared_ptr<Outbox> outbox, std::shared_ptr<G
     } catch (const std::exception&) {
         channel->cancel();
     }
+    outbox->withQueue([&](SendQueue&) { outbox->channel_.reset(); });
 }
 
 // The queue is asked afresh after every fragment, so that control messages and sound overtake a large frame.
 Base::Task<> Outbox::sendAll(GlissarkNet::MessageChannel& channel, const std::function<void()>& onDrained) {
     // The frame being sent, how long it waited, and since when it is being sent.
     std::optional<std::tuple<std::uint64_t, double, Base::StageClock>> stages;
-    while (auto item = withQueue([now = wallClockMicros()](SendQueue& queue) { return queue.next(now); })) {
+    const auto take = [this](SendQueue& queue) {
+        std::optional<SendQueue::Item> item = queue.next(wallClockMicros());
+        const auto* plain = item ? std::get_if<SendQueue::MessageItem>(&*item) : nullptr;
+        isSendingAudio_ = plain != nullptr && plain->message.as<Messages::AudioFrame>() != nullptr;
+        return item;
+    };
+    while (auto item = withQueue(take)) {
         if (auto* plain = std::get_if<SendQueue::MessageItem>(&*item)) {
             if (auto* pong = plain->message.as<Messages::Pong>()) {
                 pong->replyMicros = wallClockMicros();
             }
             co_await channel.send(std::move(plain->message));
+            withQueue([this](SendQueue&) { isSendingAudio_ = false; });
         } else if (const auto* frame = std::get_if<SendQueue::VideoFrameItem>(&*item)) {
             if (std::optional<Base::StageClock> clock = takeClock(frame->message)) {
                 stages.emplace(frame->message.as<Messages::VideoFrame>()->header.ptsMicros, clock->lap(), *clock);

@@ -15,11 +15,12 @@ public:
     /// At most 150 ms of video at `bitRate` may wait.
     explicit Outbox(int bitRate);
 
-    /// Never waits for the network, and never fails.
+    /// Never waits for the network, and never fails. An audio frame before which nothing waits goes to the channel at
+    /// once, on the calling thread: sound that comes every 20 ms then spares the sender a wake-up each time.
     void send(WimbraKit::Message message);
 
     /// Ends the sender; what is still queued is never sent.
-    void finish() { wakeups_.finish(); }
+    void finish();
 
     /// The sender task. It calls `onDrained` when video was shed and there is room again for the keyframe that must
     /// follow. A failure to send ends the channel.
@@ -29,6 +30,7 @@ public:
 private:
     template <typename Operation>
     auto withQueue(Operation operation);
+    bool sendAtOnce(const WimbraKit::Messages::AudioFrame& frame);
     Base::Task<> sendAll(GlissarkNet::MessageChannel& channel, const std::function<void()>& onDrained);
     void startFrame(GlissarkNet::MessageChannel& channel, const WimbraKit::Message& frame);
 
@@ -44,6 +46,10 @@ private:
     Base::AsyncStream<std::monostate> wakeups_{1};
     std::mutex mutex_;
     WimbraKit::SendQueue queue_;
+    /// The sender's channel while it runs. Not owned: the outbox may outlive the session.
+    std::weak_ptr<GlissarkNet::MessageChannel> channel_;
+    /// While the sender sends an audio frame, the next one must not overtake it.
+    bool isSendingAudio_ = false;
     std::deque<TimedFrame> timedFrames_;
 };
 

@@ -6,6 +6,8 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <set>
+
 namespace Quon {
 namespace {
 
@@ -32,7 +34,83 @@ struct Watch : std::enable_shared_from_this<Watch> {
 
 } // namespace
 
-Reactor::Reactor() : context_(std::make_unique<Asio::io_context>(1)) {}
+/// The deadlines of all timers, behind one Asio timer that waits for the earliest of them. Waking the thread costs far
+/// more than a system call, in a virtual machine above all, and QUIC moves its deadline away with nearly every
+/// packet: an Asio timer for each timer would still wake the thread at the former deadline, since Asio leaves its
+/// kernel timer set when a timer is cancelled. So this one follows a deadline that moves away, after the work in hand.
+class Reactor::Alarm {
+public:
+    explicit Alarm(Asio::io_context& context) : context_(context), timer_(context) {}
+
+    void set(Timer& timer, std::optional<Time> deadline) {
+        if (timer.deadline_) {
+            deadlines_.erase({*timer.deadline_, &timer});
+        }
+        timer.deadline_ = deadline;
+        if (deadline) {
+            deadlines_.insert({*deadline, &timer});
+        }
+        follow();
+    }
+
+private:
+    [[nodiscard]] Time earliest() const { return deadlines_.empty() ? Time::max() : deadlines_.begin()->first; }
+
+    /// An earlier deadline is waited for at once, a later one once the handlers in hand have run, for they may well
+    /// move it again.
+    void follow() {
+        const Time wanted = earliest();
+        if (wanted < armedFor_) {
+            arm(wanted);
+        } else if (wanted > armedFor_ && !isFollowing_) {
+            isFollowing_ = true;
+            Asio::post(context_, [this] {
+                isFollowing_ = false;
+                if (earliest() > armedFor_) {
+                    arm(earliest());
+                }
+            });
+        }
+    }
+
+    void arm(Time deadline) {
+        armedFor_ = deadline;
+        ++generation_;
+        if (deadline == Time::max()) {
+            return; // The wait that is left wakes the thread once more, for nothing.
+        }
+        timer_.expires_at(deadline);
+        timer_.async_wait([this, generation = generation_](boost::system::error_code failure) {
+            if (!failure && generation == generation_) {
+                ring();
+            }
+        });
+    }
+
+    void ring() {
+        armedFor_ = Time::max();
+        // A timer that is set for now while these run waits for the next turn, so that none can keep the loop here.
+        const Time now = Clock::now();
+        while (!deadlines_.empty() && deadlines_.begin()->first <= now) {
+            Timer& due = *deadlines_.begin()->second;
+            deadlines_.erase(deadlines_.begin());
+            due.deadline_.reset();
+            // The timer may be destroyed by its own function, which must live until it returns.
+            const std::shared_ptr<const std::function<void()>> call = due.onExpiry_;
+            (*call)();
+        }
+        follow();
+    }
+
+    Asio::io_context& context_;
+    Asio::steady_timer timer_;
+    std::set<std::pair<Time, Timer*>> deadlines_;
+    Time armedFor_ = Time::max();
+    std::uint64_t generation_ = 0;
+    bool isFollowing_ = false;
+};
+
+Reactor::Reactor() : context_(std::make_unique<Asio::io_context>(1)), alarm_(std::make_unique<Alarm>(*context_)) {}
 
 Reactor::~Reactor() = default;
 
@@ -56,54 +134,23 @@ Base::Hold Reactor::watch(int descriptor, std::function<void()> onReadable) {
     return Base::Hold([watch] { watch->descriptor.release(); });
 }
 
-/// A deadline that moves away, as QUIC's does with every packet, costs no system call: the timer wakes at the former
-/// time and goes back to sleep.
-struct Timer::State : std::enable_shared_from_this<State> {
-    State(Asio::io_context& context, std::function<void()> callback) : timer(context), onExpiry(std::move(callback)) {}
-
-    void arm() {
-        if (deadline >= armedFor) {
-            return;
-        }
-        armedFor = deadline;
-        timer.expires_at(deadline);
-        timer.async_wait([weak = weak_from_this()](boost::system::error_code failure) {
-            if (const auto self = weak.lock(); self && !failure) {
-                self->wake();
-            }
-        });
-    }
-
-    void wake() {
-        armedFor = Time::max();
-        if (Clock::now() < deadline) {
-            arm();
-            return;
-        }
-        deadline = Time::max();
-        onExpiry();
-    }
-
-    Asio::steady_timer timer;
-    std::function<void()> onExpiry;
-    Time deadline = Time::max();
-    Time armedFor = Time::max();
-};
-
 Timer::Timer(Reactor& reactor, std::function<void()> onExpiry)
-    : state_(std::make_shared<State>(reactor.context(), std::move(onExpiry))) {}
+    : alarm_(*reactor.alarm_), onExpiry_(std::make_shared<const std::function<void()>>(std::move(onExpiry))) {}
 
 Timer::~Timer() {
     cancel();
 }
 
 void Timer::setAt(Time deadline) {
-    state_->deadline = deadline;
-    state_->arm();
+    if (deadline != deadline_) {
+        alarm_.set(*this, deadline);
+    }
 }
 
 void Timer::cancel() {
-    state_->deadline = Time::max();
+    if (deadline_) {
+        alarm_.set(*this, std::nullopt);
+    }
 }
 
 DeferredCall::DeferredCall(Reactor& reactor, std::function<void()> call)

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace boost::asio {
 class io_context;
@@ -33,7 +34,11 @@ public:
     [[nodiscard]] boost::asio::io_context& context() { return *context_; }
 
 private:
+    friend class Timer;
+    class Alarm;
+
     std::unique_ptr<boost::asio::io_context> context_;
+    std::unique_ptr<Alarm> alarm_;
 };
 
 /// Calls a function at a deadline that is cheap to move. It may be destroyed at any point, also by that function.
@@ -49,8 +54,11 @@ public:
     void cancel();
 
 private:
-    struct State;
-    std::shared_ptr<State> state_;
+    friend class Reactor::Alarm;
+
+    Reactor::Alarm& alarm_;
+    std::shared_ptr<const std::function<void()>> onExpiry_;
+    std::optional<Time> deadline_;
 };
 
 /// Calls a function once after the work in hand, however often it is asked to meanwhile, and not once it is destroyed.

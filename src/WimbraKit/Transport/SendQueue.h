@@ -49,6 +49,11 @@ public:
 
     [[nodiscard]] std::optional<Item> next(std::uint64_t nowMicros);
 
+    /// Whether an audio frame that came now would be the next item: then it may go without queueing. `countSentAudio`
+    /// counts one that did.
+    [[nodiscard]] bool isAudioNext() const { return control_.empty() && audio_.empty(); }
+    void countSentAudio() { ++stats_.audioSent; }
+
     /// The size of what `next` would give now, if that is a fragment.
     [[nodiscard]] std::optional<std::size_t> nextFragmentBytes() const;
 

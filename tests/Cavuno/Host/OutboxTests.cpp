@@ -39,8 +39,8 @@ TEST_F(OutboxSender, ControlAndSoundOvertakeAFrameThatIsGoingOut) {
     int datagrams = 0;
     ends.host->losesDatagram = [&](Base::ByteView) {
         if (++datagrams == 3) {
-            outbox->send(Testing::sampleMessage(MessageType::audioFrame));
             outbox->send(Messages::Pong{1, 2, 0});
+            outbox->send(Testing::sampleMessage(MessageType::audioFrame));
         }
         return false;
     };
@@ -48,6 +48,36 @@ TEST_F(OutboxSender, ControlAndSoundOvertakeAFrameThatIsGoingOut) {
     sendFrame(40'000, true);
     EXPECT_GE(viewer.expect<Messages::Pong>().replyMicros, before);
     EXPECT_THAT(viewer.history(), ElementsAre(MessageType::pong, MessageType::audioFrame, MessageType::videoFrame));
+}
+
+TEST_F(OutboxSender, SoundBeforeWhichNothingWaitsGoesOutAtOnceAndNeverOvertakesSound) {
+    executor.runUntilIdle();
+    int datagrams = 0;
+    ends.host->losesDatagram = [&](Base::ByteView) { return ++datagrams < 0; };
+    const auto sendSound = [&](std::uint32_t sequence) {
+        outbox->send(Messages::AudioFrame{.header = {.sequence = sequence}, .data = Base::Bytes(80)});
+    };
+
+    sendSound(1);
+    EXPECT_EQ(datagrams, 1); // without the sender
+    {
+        const Base::Hold congestion = ends.host->stall();
+        sendSound(2);
+    }
+    sendSound(3);
+    outbox->send(Messages::Pong{1, 2, 0});
+    sendSound(4);
+    EXPECT_EQ(datagrams, 1);
+
+    executor.runUntilIdle();
+    std::vector<std::uint32_t> sequences;
+    for (const Messages::AudioFrame& frame : viewer.take<Messages::AudioFrame>()) {
+        sequences.push_back(frame.header.sequence);
+    }
+    EXPECT_THAT(sequences, ElementsAre(1, 2, 3, 4));
+    // Control messages still go first.
+    EXPECT_THAT(viewer.history(), ElementsAre(MessageType::audioFrame, MessageType::pong, MessageType::audioFrame,
+                                              MessageType::audioFrame, MessageType::audioFrame));
 }
 
 TEST_F(OutboxSender, ABacklogIsShedAndOneKeyframeEndsTheGap) {

@@ -38,6 +38,20 @@ Base::Task<> MemoryChannel::send(Message message) {
     sendNow(message);
 }
 
+bool MemoryChannel::sendAudioAtOnce(const WimbraKit::Messages::AudioFrame& frame) {
+    std::unique_lock lock(mutex_);
+    if (stallEnd_ && !stallEnd_->isSettled()) {
+        return false;
+    }
+    lock.unlock();
+    try {
+        sendNow(frame);
+        return true;
+    } catch (const Quon::Error&) {
+        return false;
+    }
+}
+
 std::vector<Base::Bytes> MemoryChannel::videoFragments(const Message& frame) {
     return datagramWriter_->videoFragments(frame, maxDatagramSize);
 }

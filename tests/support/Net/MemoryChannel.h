@@ -37,6 +37,7 @@ public:
 
     const Base::AsyncStream<WimbraKit::Message>& incoming() const override { return incoming_; }
     Base::Task<> send(WimbraKit::Message message) override;
+    bool sendAudioAtOnce(const WimbraKit::Messages::AudioFrame& frame) override;
     std::vector<Base::Bytes> videoFragments(const WimbraKit::Message& frame) override;
     Base::Task<bool> sendVideoFragment(Base::Bytes fragment) override;
     void authenticate() override;

@@ -29,7 +29,9 @@ std::string sinkArguments(const std::string& sink) {
 
 std::string loopbackArguments(const std::string& sink, const std::string& speakers) {
     // Were the server free to move its ends, it could join a microphone to the speakers, or our sink to itself.
-    return fmt::format(R"(source={}.monitor sink="{}" latency_msec=40 source_dont_move=true sink_dont_move=true)", sink,
+    // The loop asks the sink for a third of its latency, and an idle sink renders in blocks of what is asked: at 60 ms
+    // these are 20 ms, one sound frame, and the sound thread wakes once for each. At 40 ms it woke 75 times a second.
+    return fmt::format(R"(source={}.monitor sink="{}" latency_msec=60 source_dont_move=true sink_dont_move=true)", sink,
                        speakers);
 }
 
