@@ -13,6 +13,9 @@ namespace {
 
 namespace Asio = boost::asio;
 
+/// A wait that ends sooner than this is moved to a later deadline; one that ends later may wake the thread for nothing.
+constexpr Base::Duration followHorizon = 100ms;
+
 struct Watch : std::enable_shared_from_this<Watch> {
     Watch(Asio::io_context& context, int watched, std::function<void()> callback)
         : descriptor(context, watched), onReadable(std::move(callback)) {}
@@ -56,13 +59,14 @@ public:
 private:
     [[nodiscard]] Time earliest() const { return deadlines_.empty() ? Time::max() : deadlines_.begin()->first; }
 
-    /// An earlier deadline is waited for at once, a later one once the handlers in hand have run, for they may well
-    /// move it again.
+    /// An earlier deadline is waited for at once. A later one is followed only when the wait would end soon, and once
+    /// the handlers in hand have run, for they may well move it again: a far deadline that moves with every packet,
+    /// as a keep-alive does, would otherwise cost a system call for each.
     void follow() {
         const Time wanted = earliest();
         if (wanted < armedFor_) {
             arm(wanted);
-        } else if (wanted > armedFor_ && !isFollowing_) {
+        } else if (wanted > armedFor_ && !isFollowing_ && armedFor_ - Clock::now() < followHorizon) {
             isFollowing_ = true;
             Asio::post(context_, [this] {
                 isFollowing_ = false;
