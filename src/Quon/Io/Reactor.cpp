@@ -43,7 +43,12 @@ struct Watch : std::enable_shared_from_this<Watch> {
 /// kernel timer set when a timer is cancelled. So this one follows a deadline that moves away, after the work in hand.
 class Reactor::Alarm {
 public:
-    explicit Alarm(Asio::io_context& context) : context_(context), timer_(context) {}
+    explicit Alarm(Reactor& reactor)
+        : timer_(reactor.context()), follower_(reactor, [this] {
+              if (earliest() > armedFor_) {
+                  arm(earliest());
+              }
+          }) {}
 
     void set(Timer& timer, std::optional<Time> deadline) {
         if (timer.deadline_) {
@@ -66,14 +71,8 @@ private:
         const Time wanted = earliest();
         if (wanted < armedFor_) {
             arm(wanted);
-        } else if (wanted > armedFor_ && !isFollowing_ && armedFor_ - Clock::now() < followHorizon) {
-            isFollowing_ = true;
-            Asio::post(context_, [this] {
-                isFollowing_ = false;
-                if (earliest() > armedFor_) {
-                    arm(earliest());
-                }
-            });
+        } else if (wanted > armedFor_ && armedFor_ - Clock::now() < followHorizon) {
+            follower_.schedule();
         }
     }
 
@@ -106,15 +105,14 @@ private:
         follow();
     }
 
-    Asio::io_context& context_;
     Asio::steady_timer timer_;
+    DeferredCall follower_;
     std::set<std::pair<Time, Timer*>> deadlines_;
     Time armedFor_ = Time::max();
     std::uint64_t generation_ = 0;
-    bool isFollowing_ = false;
 };
 
-Reactor::Reactor() : context_(std::make_unique<Asio::io_context>(1)), alarm_(std::make_unique<Alarm>(*context_)) {}
+Reactor::Reactor() : context_(std::make_unique<Asio::io_context>(1)), alarm_(std::make_unique<Alarm>(*this)) {}
 
 Reactor::~Reactor() = default;
 
