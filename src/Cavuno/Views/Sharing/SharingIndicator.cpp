@@ -3,6 +3,7 @@
 #include "Cavuno/Host/HostModel.h"
 #include "Cavuno/Views/Sharing/HostRows.h"
 #include "Cavuno/Views/Style/Stack.h"
+#include "Cavuno/Views/Style/Symbol.h"
 
 #include <QCloseEvent>
 #include <QScreen>
@@ -25,6 +26,10 @@ SharingIndicator::SharingIndicator(const ShellContext& context) : Window(nullptr
     HostModel& model = context.model;
     setAttribute(Qt::WA_ShowWithoutActivating);
     Style::bind(this, [this, &model] { setTitle(model.statusLine().text); });
+    // The tray icon's own picture, for a task bar or a window switcher to show.
+    Style::watch(
+        this, [&model] { return model.menuBarGlyph(); },
+        [this](WimbraKit::MenuBarGlyph glyph) { setWindowIcon(Style::icon(rawValue(glyph))); });
     setFittedContent(column({.spacing = 12, .padding = 16}, {hostHeader(model), controllerRow(model)}), indicatorWidth);
     context.floatingWindows.joinAllWorkspaces(winId());
 }
