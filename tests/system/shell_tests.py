@@ -92,15 +92,16 @@ class Shell(SystemTest):
         time.sleep(1)
         self.assertTrue(host.screen.matching("Controlled by laptop*", window=indicator))
 
-        tray = host.start_tray()
+        host.screen.click("Disconnect", window=indicator)
+        host.screen.wait_until_gone("*", window=indicator)
+        viewer.screen.click("Try Again")
+        both.wait_for_picture()
+        host.screen.find("Controlled by laptop*", window=indicator)
+
+        host.start_tray()
         host.screen.wait_until_gone("*", window=indicator)
         host.open_panel()
         host.screen.find("Controlled by laptop*")
-        host.screen.press("Escape")
-        tray.stop()
-        host.screen.click("Disconnect", window=indicator)
-        host.screen.wait_until_gone("*", window=indicator)
-        viewer.screen.find("Try Again")
 
     def test_without_a_keyring_it_says_so(self):
         computer = self.computer("studio", services=Services(keyring=False))

@@ -157,17 +157,16 @@ TEST_F(HostWindows, WithoutATrayAWindowShowsWhoIsInControlForAsLongAsItLasts) {
     stage.settle();
     EXPECT_TRUE(indicator->isVisible());
 
-    rig.hasTray = true;
-    wait(2s);
-    EXPECT_FALSE(shownIndicator()) << "a tray that comes takes over";
-    rig.hasTray = false;
-    wait(2s);
-    indicator = shownIndicator();
-    ASSERT_TRUE(indicator) << "and one that goes gives it back";
-
     perform(*indicator, "Disconnect");
     EXPECT_FALSE(rig.model().control().arbiter().active());
     EXPECT_FALSE(shownIndicator());
+
+    rig.share("Laptop");
+    stage.settle();
+    EXPECT_TRUE(shownIndicator());
+    rig.hasTray = true;
+    wait(2s);
+    EXPECT_FALSE(shownIndicator()) << "a tray that comes later takes over";
 }
 
 TEST_F(HostWindows, NoTextSendsTheUserToATrayThatIsNotThere) {

@@ -14,8 +14,8 @@ namespace {
 // Some trays take the focus when clicked. The panel then closes just before that same click would open it again.
 constexpr auto sameClickWindow = 250ms;
 
-// Qt moves its icon into a tray that comes and out of one that goes, but tells nobody else. So while the stand-in
-// depends on it, it looks again this often.
+// Qt moves its icon into a tray that comes later, but tells nobody else. So while the stand-in is shown, it looks for
+// one this often. Without a tray that look is cheap; with one it would ask the session bus each time.
 constexpr auto trayCheckPeriod = 2s;
 
 /// One kind of tray shows a tool tip as plain text and another as markup, so escaping cannot suit both. Look-alike
@@ -92,7 +92,7 @@ void MenuBarLabel::placeStandIn() {
         standIn_->show();
     }
     nextTrayCheck_ =
-        isControlled() ? Style::Theme::executor().postAfter(trayCheckPeriod, [this] { placeStandIn(); }) : Base::Hold();
+        standIn_ ? Style::Theme::executor().postAfter(trayCheckPeriod, [this] { placeStandIn(); }) : Base::Hold();
 }
 
 void MenuBarLabel::checkPermissionsAtLaunch() {
