@@ -6,8 +6,10 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 # room for them: where apt-get would, it says which packages conflict and installs nothing.
 install_packages() {
     local package missing=() as_root=()
+    local installed
+    installed=$(dpkg-query --show --showformat='${db:Status-Status} ${Package}\n')
     for package in $(grep --no-filename -v '^#' "$@"); do
-        is_installed "$package" || missing+=("$package")
+        grep -qxF "installed $package" <<<"$installed" || missing+=("$package")
     done
     ((${#missing[@]})) || return 0
 
@@ -63,7 +65,8 @@ refuse_removals() {
     [[ -n $removed ]] || return 0
 
     installing=$(awk '$1 == "Inst" { print $2 }' <<<"$plan")
-    echo "Installing $* would remove $(echo $removed), which this computer has, so nothing was installed:" >&2
+    echo "Installing the missing packages would remove $(echo $removed), which this computer has," >&2
+    echo "so nothing was installed:" >&2
     local -A explained=()
     for package in $removed; do
         # A conflict is declared by either side, as Conflicts or as Breaks.
