@@ -77,9 +77,11 @@ refuse_removals() {
             fi
         done
     done
+    local following=()
     for package in $removed; do
-        [[ -v explained[$package] ]] || echo "  $package would go as well, since it depends on one of those." >&2
+        [[ -v explained[$package] ]] || following+=("$package")
     done
+    ((${#following[@]} == 0)) || echo "  Others would go as well, as they depend on those: ${following[*]}." >&2
     echo "Remove or replace the conflicting packages yourself if you mean to, then run this again." >&2
     return 1
 }
