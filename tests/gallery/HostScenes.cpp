@@ -5,6 +5,7 @@
 #include "Cavuno/Views/Sharing/PermissionsView.h"
 #include "Cavuno/Views/Sharing/PressureTestView.h"
 #include "Cavuno/Views/Sharing/ShareView.h"
+#include "Cavuno/Views/Sharing/SharingIndicator.h"
 #include "Gallery.h"
 #include "support/Views/Inspection.h"
 #include "support/Views/ShellRig.h"
@@ -75,6 +76,16 @@ const Gallery::Scene pairing("pairing", [](Studio& studio) {
     studio.stage.settle();
     rig.pairByLink("Office laptop");
     studio.capture("paired", window);
+});
+
+const Gallery::Scene sharingIndicator("sharing-indicator", [](Studio& studio) {
+    ShellRig rig(studio.executor);
+    rig.hasTray = false;
+    rig.share("Office laptop");
+    SharingIndicator window(rig.context());
+    studio.capture("sharing", window);
+    rig.share(longName);
+    studio.capture("long-name", window);
 });
 
 const Gallery::Scene pairRequest("pair-request", [](Studio& studio) {

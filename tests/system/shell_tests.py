@@ -3,6 +3,7 @@
 import os
 import signal
 import subprocess
+import time
 
 from desktops import Computer, Services, wait_for
 from desktops.computer import CHECKOUT, PROGRAMS
@@ -91,6 +92,28 @@ class Shell(SystemTest):
         computer.screen.wait_until_gone("Ready to connect")
         computer.launch()
         computer.screen.find("Ready to connect")
+
+    def test_without_a_tray_a_controlled_host_still_shows_it(self):
+        both = self.two_computers(Computer("studio", services=Services(tray=False)))
+        host, viewer = both.host, both.viewer
+        host.screen.close("Cavuno")
+        host.screen.wait_until_gone("Ready to connect")
+        both.pair_by_code()  # Whose request reaches a host that shows no window.
+        indicator = "Sharing with laptop"
+        host.screen.find("Controlled by laptop*", window=indicator)
+        host.screen.close(indicator)
+        time.sleep(1)
+        self.assertTrue(host.screen.matching("Controlled by laptop*", window=indicator))
+
+        tray = host.start_tray()
+        host.screen.wait_until_gone("*", window=indicator)
+        host.open_panel()
+        host.screen.find("Controlled by laptop*")
+        host.screen.press("Escape")
+        tray.stop()
+        host.screen.click("Disconnect", window=indicator)
+        host.screen.wait_until_gone("*", window=indicator)
+        viewer.screen.find("Try Again")
 
     def test_without_a_keyring_it_says_so(self):
         computer = self.computer("studio", services=Services(keyring=False))

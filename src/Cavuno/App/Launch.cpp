@@ -23,7 +23,8 @@ namespace {
 constexpr std::string_view usage = R"(Usage: cavuno [LINK]
 
 Shares this computer with the devices that you pair, and shows other computers.
-It lives in the tray. Starting it again brings it forward.
+It lives in the tray, or in a window of its own where there is none. Starting it
+again brings it forward.
 
   LINK       a pairing link, from Copy Link on the other computer
   --help     show this text

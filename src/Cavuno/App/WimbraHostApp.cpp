@@ -4,6 +4,7 @@
 #include "Platform/Linux/Files/XdgFolders.h"
 
 #include <QCoreApplication>
+#include <QSystemTrayIcon>
 
 namespace Cavuno {
 namespace {
@@ -102,6 +103,8 @@ ShellContext WimbraHostApp::shellContext() {
         .captureExclusion = backEnds_.screenCapture,
         .loginItem = loginItem_,
         .shell = shell_,
+        .floatingWindows = floatingWindows_,
+        .hasTray = QSystemTrayIcon::isSystemTrayAvailable,
         .openWindow = [this](Scene scene) { scenes_.open(scene); },
         .checkForUpdates = updates_.checkForUpdates(),
         .quit = quit,

@@ -3,6 +3,7 @@
 #include "Cavuno/Views/Pairing/QRCode.h"
 #include "Cavuno/Views/Sharing/HostPanel.h"
 #include "Cavuno/Views/Sharing/HostSettingsView.h"
+#include "Cavuno/Views/Sharing/SharingIndicator.h"
 #include "Cavuno/Views/Shell/MenuBarLabel.h"
 #include "support/Await.h"
 #include "support/Views/Inspection.h"
@@ -10,6 +11,7 @@
 #include "support/Views/ViewStage.h"
 
 #include <QAccessibleInterface>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +30,15 @@ struct HostWindows : testing::Test {
     void wait(Base::Duration duration) {
         executor.advance(duration);
         stage.settle();
+    }
+
+    static SharingIndicator* shownIndicator() {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* indicator = dynamic_cast<SharingIndicator*>(window); indicator && indicator->isVisible()) {
+                return indicator;
+            }
+        }
+        return nullptr;
     }
 
     std::optional<std::string> clipboardText() { return Testing::await(executor, rig.clipboard.text(4096)); }
@@ -132,6 +143,47 @@ TEST_F(HostWindows, AMissingPermissionOpensItsWindowOnceAtLaunch) {
         stage.settle();
     }
     EXPECT_EQ(rig.openedWindows, std::vector{Scene::permissions});
+}
+
+TEST_F(HostWindows, WithoutATrayAWindowShowsWhoIsInControlForAsLongAsItLasts) {
+    rig.hasTray = false;
+    const MenuBarLabel label(rig.context());
+    rig.share("Laptop");
+    stage.settle();
+    SharingIndicator* indicator = shownIndicator();
+    ASSERT_TRUE(indicator);
+    EXPECT_TRUE(findElement(*indicator, "Controlled by Laptop*"));
+    indicator->close();
+    stage.settle();
+    EXPECT_TRUE(indicator->isVisible());
+
+    rig.hasTray = true;
+    wait(2s);
+    EXPECT_FALSE(shownIndicator()) << "a tray that comes takes over";
+    rig.hasTray = false;
+    wait(2s);
+    indicator = shownIndicator();
+    ASSERT_TRUE(indicator) << "and one that goes gives it back";
+
+    perform(*indicator, "Disconnect");
+    EXPECT_FALSE(rig.model().control().arbiter().active());
+    EXPECT_FALSE(shownIndicator());
+}
+
+TEST_F(HostWindows, NoTextSendsTheUserToATrayThatIsNotThere) {
+    rig.approve("Phone");
+    for (const bool hasTray : {true, false}) {
+        rig.hasTray = hasTray;
+        HostSettingsView settings(rig.context());
+        stage.show(settings);
+        EXPECT_TRUE(findElement(settings, hasTray ? "Cavuno is ready in the tray*" : "Cavuno opens its panel*"));
+        PairingView pairing(rig.context());
+        stage.show(pairing);
+        rig.pairByLink(hasTray ? "Laptop" : "Tablet");
+        stage.settle();
+        EXPECT_TRUE(findElement(pairing, hasTray ? "Manage your devices from the Cavuno icon in the tray."
+                                                 : "Manage your devices in Cavuno’s panel*"));
+    }
 }
 
 TEST_F(HostWindows, ForgettingAsksFirst) {

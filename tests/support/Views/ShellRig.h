@@ -3,6 +3,7 @@
 #include "Cavuno/Views/Shell/MainTab.h"
 #include "Cavuno/Views/Shell/ShellContext.h"
 #include "support/App/HostRig.h"
+#include "support/FakeFloatingWindows.h"
 #include "support/FakeShell.h"
 
 namespace Testing {
@@ -25,6 +26,8 @@ public:
                 .captureExclusion = captureExclusion,
                 .loginItem = loginItem,
                 .shell = otherPrograms,
+                .floatingWindows = floatingWindows,
+                .hasTray = [this] { return hasTray; },
                 .openWindow = [this](Cavuno::Scene scene) { openedWindows.push_back(scene); },
                 .quit = [this] { wasAskedToQuit = true; },
             });
@@ -38,6 +41,8 @@ public:
     FakeCaptureExclusion captureExclusion;
     FakeLoginItem loginItem;
     FakeShell otherPrograms;
+    FakeFloatingWindows floatingWindows;
+    bool hasTray = true;
     std::vector<Cavuno::Scene> openedWindows;
 
 private:

@@ -207,6 +207,11 @@ class Computer(contextlib.ExitStack):
         self.avahi = self.start("avahi-daemon", "--no-drop-root", "--no-chroot", "--no-rlimits", "--file", "/dev/null")
         self.avahi.wait_for_output("Server startup complete")
 
+    def start_tray(self):
+        tray = self.start("trayer", "--edge", "top", "--align", "right", "--height", TRAY_HEIGHT, "--width", 10)
+        self.screen.window("panel")
+        return tray
+
     def start_sound(self):
         self.sound = self.start(
             *"pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --realtime=no".split(),
@@ -267,8 +272,7 @@ class Computer(contextlib.ExitStack):
         self.screen = Screen(self)
 
         if self.services.tray:
-            self.start("trayer", "--edge", "top", "--align", "right", "--height", TRAY_HEIGHT, "--width", 10)
-            self.screen.window("panel")
+            self.start_tray()
         if self.services.keyring:
             self.start("sh", "-c", "printf password | gnome-keyring-daemon --foreground --unlock --components=secrets")
             self._wait_for_service("org.freedesktop.secrets")

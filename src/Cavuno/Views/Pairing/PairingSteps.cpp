@@ -68,7 +68,7 @@ QWidget* gestureGuide() {
 
 } // namespace
 
-QWidget* pairedStep(const std::string& deviceName, Action pairAnother, Action close) {
+QWidget* pairedStep(const std::string& deviceName, bool hasTray, Action pairAnother, Action close) {
     Stack* title = column({.spacing = 6, .align = Align::center},
                           {
                               heading(text(localized("{} paired", deviceName), {.font = Fonts::title.bold()})),
@@ -80,7 +80,10 @@ QWidget* pairedStep(const std::string& deviceName, Action pairAnother, Action cl
             checkMark(),
             title,
             deviceCard(deviceName),
-            padded({0, 8, 0, 0}, secondaryText(localized("Manage your devices from the Cavuno icon in the menu bar."))),
+            padded({0, 8, 0, 0},
+                   secondaryText(hasTray ? localized("Manage your devices from the Cavuno icon in the menu bar.")
+                                         : localized("Manage your devices in Cavuno’s panel, which opens when you "
+                                                     "start Cavuno again."))),
         });
     Stack* footer = row({.padding = {24, 16}},
                         {

@@ -5,7 +5,8 @@
 // What the pairing window shows once a device has paired.
 namespace Cavuno {
 
-QWidget* pairedStep(const std::string& deviceName, Style::Action pairAnother, Style::Action close);
+/// `hasTray` tells where the user finds the devices again.
+QWidget* pairedStep(const std::string& deviceName, bool hasTray, Style::Action pairAnother, Style::Action close);
 
 /// After the very first pairing: also teaches the gestures of a touch viewer.
 QWidget* doneStep(const std::string& deviceName, Style::Action close);

@@ -70,6 +70,7 @@ QWidget* preparing() {
 
 PairingView::PairingView(const ShellContext& context)
     : model_(context.model),
+      hasTray_(context.hasTray),
       now_(timeline(this, 1s)),
       clipboard_(Theme::executor(), context.clipboard),
       hiddenFromCapture_(context.captureExclusion.exclude(winId())) {
@@ -133,7 +134,7 @@ QWidget* PairingView::completionStep(const std::string& deviceName) {
             close();
         });
     }
-    return pairedStep(deviceName, [this] { model_.newPairingOffer(); }, [this] { close(); });
+    return pairedStep(deviceName, hasTray_(), [this] { model_.newPairingOffer(); }, [this] { close(); });
 }
 
 QWidget* PairingView::codeStep() {

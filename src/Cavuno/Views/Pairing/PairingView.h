@@ -31,6 +31,7 @@ private:
     QWidget* noLiveCode();
 
     HostModel& model_;
+    std::function<bool()> hasTray_;
     const Base::Observed<Base::Date>& now_;
     ConcealedClipboard clipboard_;
     std::optional<HostOnboarding> onboarding_;

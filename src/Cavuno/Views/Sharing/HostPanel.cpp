@@ -33,14 +33,6 @@ Button* footerButton(const std::string& title, Action action, const std::string&
     return fillWidth(new Button(title, content, plainLook, {6, 5}, std::move(action)));
 }
 
-QWidget* header(const HostModel& model) {
-    return row({.spacing = 12, .align = Align::leading},
-               {
-                   applicationIcon(40),
-                   column({.spacing = 2}, {text("Cavuno", {.font = Fonts::headline}), statusLineView(model)}),
-               });
-}
-
 QWidget* missingPermissionRow(HostModel& model, HostPermission permission) {
     const auto problem = [permission] {
         return label("exclamationmark.circle.fill", localized("Missing {}", title(permission)),
@@ -114,7 +106,7 @@ QWidget* content(const ShellContext& context, const Surface& surface) {
     Stack* body =
         column({.spacing = sectionSpacing, .padding = {16, 16, 16, 8}},
                {
-                   header(model),
+                   hostHeader(model),
                    controllerRow(model),
                    divider(),
                    following([&model] { return model.permissions().missing(); },

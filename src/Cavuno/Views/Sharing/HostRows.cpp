@@ -78,6 +78,14 @@ QWidget* statusLineView(const HostModel& model, Font font) {
         });
 }
 
+QWidget* hostHeader(const HostModel& model) {
+    return row({.spacing = 12, .align = Align::leading},
+               {
+                   applicationIcon(40),
+                   column({.spacing = 2}, {text("Cavuno", {.font = Fonts::headline}), statusLineView(model)}),
+               });
+}
+
 QWidget* controllerRow(HostModel& model) {
     const auto build = [&model](const std::optional<ControlArbiter::Controller>& controller) -> QWidget* {
         if (!controller) {

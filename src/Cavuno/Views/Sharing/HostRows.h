@@ -14,6 +14,9 @@ class HostModel;
 
 QWidget* statusLineView(const HostModel& model, Style::Font font = Style::Fonts::body);
 
+/// The application's icon and name over the status line.
+QWidget* hostHeader(const HostModel& model);
+
 /// The device in control, with the button that sends it away.
 QWidget* controllerRow(HostModel& model);
 

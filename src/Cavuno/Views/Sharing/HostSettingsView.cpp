@@ -105,7 +105,10 @@ QWidget* HostSettingsView::generalSection() {
         localized("General"),
         {
             toggleRow(
-                localized("Open at Login"), localized("Cavuno is ready in the menu bar without opening it yourself."),
+                localized("Open at Login"),
+                context_.hasTray()
+                    ? localized("Cavuno is ready in the menu bar without opening it yourself.")
+                    : localized("Cavuno opens its panel when you log in, ready without starting it yourself."),
                 [this] { return *opensAtLogin_; }, [this](bool on) { updateLoginItem(on); }),
             following([this] { return *loginError_; },
                       [](const auto& error) { return error ? text(*error, {.color = Colors::danger}) : nullptr; }),

@@ -2,6 +2,7 @@
 
 #include "Cavuno/Host/HostModel.h"
 #include "Cavuno/Views/Sharing/HostPanel.h"
+#include "Cavuno/Views/Sharing/SharingIndicator.h"
 #include "Cavuno/Views/Style/Binding.h"
 #include "Cavuno/Views/Style/Symbol.h"
 #include "Cavuno/Views/Style/Text.h"
@@ -12,6 +13,10 @@ namespace {
 
 // Some trays take the focus when clicked. The panel then closes just before that same click would open it again.
 constexpr auto sameClickWindow = 250ms;
+
+// Qt moves its icon into a tray that comes and out of one that goes, but tells nobody else. So while the stand-in
+// depends on it, it looks again this often.
+constexpr auto trayCheckPeriod = 2s;
 
 /// One kind of tray shows a tool tip as plain text and another as markup, so escaping cannot suit both. Look-alike
 /// brackets are harmless in either.
@@ -29,10 +34,11 @@ MenuBarLabel::MenuBarLabel(const ShellContext& context) : context_(context) {
     connect(&icon_, &QSystemTrayIcon::activated, this, &MenuBarLabel::togglePanel);
     icon_.show(); // It appears as soon as there is a tray, which at login may be later.
 
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (!context_.hasTray()) {
         showPanel(std::nullopt);
     }
     openRequestedWindows();
+    standInWhileControlled();
     checkPermissionsAtLaunch();
 }
 
@@ -41,7 +47,7 @@ MenuBarLabel::~MenuBarLabel() {
 }
 
 void MenuBarLabel::comeForward() {
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (context_.hasTray()) {
         context_.openWindow(Scene::main);
     } else {
         showPanel(std::nullopt);
@@ -68,6 +74,25 @@ void MenuBarLabel::openRequestedWindows() {
                 context_.openWindow(Scene::pairRequest);
             }
         });
+}
+
+bool MenuBarLabel::isControlled() const {
+    return context_.model.control().arbiter().active().has_value();
+}
+
+void MenuBarLabel::standInWhileControlled() {
+    Style::watch(this, [this] { return isControlled(); }, [this](bool) { placeStandIn(); });
+}
+
+void MenuBarLabel::placeStandIn() {
+    if (!isControlled() || context_.hasTray()) {
+        standIn_.reset();
+    } else if (!standIn_) {
+        standIn_ = std::make_unique<SharingIndicator>(context_);
+        standIn_->show();
+    }
+    nextTrayCheck_ =
+        isControlled() ? Style::Theme::executor().postAfter(trayCheckPeriod, [this] { placeStandIn(); }) : Base::Hold();
 }
 
 void MenuBarLabel::checkPermissionsAtLaunch() {

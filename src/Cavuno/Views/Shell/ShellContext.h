@@ -4,6 +4,7 @@
 #include "Platform/ApplicationConfiguration.h"
 #include "Platform/CaptureExclusion.h"
 #include "Platform/Clipboard.h"
+#include "Platform/FloatingWindows.h"
 #include "Platform/LoginItem.h"
 #include "Platform/Shell.h"
 #include "Platform/UserDefaults.h"
@@ -30,6 +31,10 @@ struct ShellContext {
     Platform::CaptureExclusion& captureExclusion;
     Platform::LoginItem& loginItem;
     Platform::Shell& shell;
+    Platform::FloatingWindows& floatingWindows;
+
+    /// Whether the desktop has a tray for Cavuno's icon now. Trays come and go, at login and when a panel restarts.
+    std::function<bool()> hasTray = {};
 
     /// Opens the window, or brings it forward.
     std::function<void(Scene)> openWindow = {};
