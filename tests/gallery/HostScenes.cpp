@@ -58,6 +58,7 @@ const Gallery::Scene pairing("pairing", [](Studio& studio) {
     ShellRig rig(studio.executor);
     {
         PairingView window(rig.context());
+        rig.model().ticketIsOnline = true;
         studio.capture("code", window);
         studio.executor.advance(130s);
         rig.model().ticketIsOnline = false;

@@ -103,6 +103,13 @@ TEST_F(HostStartUp, InvitesDoNotWaitForASlowRelayAndGetItOnceItIsThere) {
     EXPECT_THAT(rig.fileLogText(), AllOf(HasSubstr(" relay: https://relay.example\n"), HasSubstr(" relay: none\n")));
 }
 
+TEST_F(HostStartUp, WithoutARelayTheCodeIsSaidToWorkOnlyOnThisNetwork) {
+    settle();
+    ASSERT_NE(*model().ticket, std::nullopt);
+    EXPECT_FALSE(*model().ticketIsOnline);
+    EXPECT_THAT(rig.fileLogText(), Not(HasSubstr("pairing ticket online")));
+}
+
 TEST_F(HostStartUp, WhatACrashedRunLeftChangedIsPutBack) {
     ScriptedViewer& viewer = rig.share();
     viewer.send(Messages::KeyboardLayout{FakeInputSources::german});

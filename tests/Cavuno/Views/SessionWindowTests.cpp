@@ -2,6 +2,7 @@
 #include "Cavuno/Views/Session/PicturePainting.h"
 #include "Cavuno/Views/Session/ScrollPhases.h"
 #include "Cavuno/Views/Session/SessionVideoView.h"
+#include "WimbraKit/Input/InputMapping.h"
 #include "WimbraKit/Pairing/PairCode.h"
 #include "WimbraKit/Presentation/EndedReason.h"
 #include "support/Await.h"
@@ -316,6 +317,36 @@ TEST(PicturePainting, CopiesPixelForPixelAtItsOwnSizeAndRepaintsEnoughWhenScaled
             const QPoint point(index % 200, index / 200);
             ASSERT_TRUE(affected.contains(point) || before.pixel(point) == after.pixel(point)) << frame.width();
         }
+    }
+}
+
+// The view here is a pixel wider than the picture and an odd number of pixels taller: it is painted at its own size, on
+// whole pixels, half a pixel from where the zoom puts it.
+TEST(PicturePainting, EveryPixelOfAPicturePaintedAtItsOwnSizeIsHitExactly) {
+    for (const Base::Size screen : {Base::Size{1366, 768}, {1920, 1080}, {2560, 1440}, {3840, 2160}}) {
+        const Platform::Picture picture{int(screen.width), int(screen.height), int(screen.width), {}};
+        DesktopZoom zoom;
+        zoom.show(1, screen, {screen.width + 1, screen.height + 65});
+        const Base::Rect fitted = *zoom.videoRect();
+        const QRectF frame(fitted.x, fitted.y, fitted.width, fitted.height);
+        const QRect target = fittedPixels(picture, frame);
+        ASSERT_EQ(target.size(), QSize(picture.width, picture.height));
+
+        const auto hits = [&](QPoint pixel) {
+            const QPointF spot = framePoint(target.topLeft() + pixel, target, frame);
+            const std::optional<Base::Point> sent = zoom.normalizedPoint({spot.x(), spot.y()}, false);
+            return sent &&
+                   InputMapping::globalPoint({float(sent->x), float(sent->y)}, {0, 0, screen.width, screen.height}) ==
+                       Base::Point{double(pixel.x()), double(pixel.y())};
+        };
+        int misses = 0;
+        for (int x = 0; x < picture.width; ++x) {
+            misses += !hits({x, picture.height - 1 - x % picture.height});
+        }
+        for (int y = 0; y < picture.height; ++y) {
+            misses += !hits({picture.width - 1 - y, y});
+        }
+        EXPECT_EQ(misses, 0) << screen.width << " wide";
     }
 }
 

@@ -192,6 +192,23 @@ QRect SessionVideoView::pictureTarget(const Platform::Picture& picture) const {
     return fittedPixels(picture, scaledBy(frame, devicePixelRatioF()));
 }
 
+// A picture at its own size must have the pointer name the very pixel under it, which the host then finds exactly. A
+// scaled one blends its pixels anyway.
+QPointF SessionVideoView::pictureSpot(QPointF pointer) const {
+    const std::shared_ptr<const Platform::Picture> picture = session_->displayLayer().picture();
+    const std::optional<Base::Rect> video = zoom_.videoRect();
+    if (!picture || !video) {
+        return pointer;
+    }
+    const QRect target = pictureTarget(*picture);
+    if (target.size() != QSize(picture->width, picture->height)) {
+        return pointer;
+    }
+    const double ratio = devicePixelRatioF();
+    const QRectF frame = scaledBy(QRectF(video->x, video->y, video->width, video->height), ratio);
+    return framePoint(pointer * ratio, target, frame) / ratio;
+}
+
 void SessionVideoView::showPicture(Platform::RowRange changedRows) {
     // Painted now, not on a later turn of the event loop.
     const std::shared_ptr<const Platform::Picture> picture = session_->displayLayer().picture();
@@ -205,13 +222,14 @@ void SessionVideoView::showPicture(Platform::RowRange changedRows) {
 
 void SessionVideoView::sendPointer(QPointF pointer) {
     // A drag that leaves the picture goes on along its edge.
-    if (const std::optional<Base::Point> point = zoom_.normalizedPoint(toPoint(pointer), !heldButtons_.empty())) {
+    const Base::Point spot = toPoint(pictureSpot(pointer));
+    if (const std::optional<Base::Point> point = zoom_.normalizedPoint(spot, !heldButtons_.empty())) {
         session_->send(Messages::PointerMove{static_cast<float>(point->x), static_cast<float>(point->y)});
     }
 }
 
 void SessionVideoView::pressButton(MouseButton button, QPointF pointer) {
-    if (zoom_.normalizedPoint(toPoint(pointer), false) && heldButtons_.insert(button).second) {
+    if (zoom_.normalizedPoint(toPoint(pictureSpot(pointer)), false) && heldButtons_.insert(button).second) {
         sendPointer(pointer);
         session_->send(Messages::PointerButton{button, true});
     }

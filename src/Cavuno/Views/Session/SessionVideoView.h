@@ -44,6 +44,8 @@ private:
     void refreshZoom();
     void zoomChanged(bool didChange, QPointF pointer);
     [[nodiscard]] QRect pictureTarget(const Platform::Picture& picture) const;
+    /// The point of the zoom's picture that lies under `pointer` as the picture is painted.
+    [[nodiscard]] QPointF pictureSpot(QPointF pointer) const;
     void showPicture(Platform::RowRange changedRows);
 
     void sendPointer(QPointF pointer);
