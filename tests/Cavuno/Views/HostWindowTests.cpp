@@ -3,6 +3,8 @@
 #include "Cavuno/Views/Pairing/QRCode.h"
 #include "Cavuno/Views/Sharing/HostPanel.h"
 #include "Cavuno/Views/Sharing/HostSettingsView.h"
+#include "Cavuno/Views/Sharing/PermissionsView.h"
+#include "Cavuno/Views/Style/Fonts.h"
 #include "Cavuno/Views/Shell/MenuBarLabel.h"
 #include "support/Await.h"
 #include "support/Views/Inspection.h"
@@ -173,6 +175,16 @@ TEST_F(HostWindows, CrashReportsAreMailedOrElseRevealed) {
     rig.otherPrograms.hasMailProgram = false;
     perform(window, "Send by Email…");
     EXPECT_EQ(rig.otherPrograms.revealed, mail.attachments);
+}
+
+TEST_F(HostWindows, TheReopenLinkTakesTheRoomItNeedsUpToItsLimit) {
+    rig.setPermissions(false, true);
+    PermissionsView window(rig.model());
+    stage.show(window);
+    const QAccessibleInterface* link = findElement(window, "Already turned on? Reopen Cavuno to apply it.");
+    ASSERT_TRUE(link);
+    // Its one line is longer than the limit.
+    EXPECT_EQ(link->rect().width(), Style::scaled(220));
 }
 
 TEST(QRCode, TooLongATextGivesNoImage) {
