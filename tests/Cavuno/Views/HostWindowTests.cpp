@@ -4,16 +4,21 @@
 #include "Cavuno/Views/Sharing/HostPanel.h"
 #include "Cavuno/Views/Sharing/HostSettingsView.h"
 #include "Cavuno/Views/Sharing/PermissionsView.h"
-#include "Cavuno/Views/Style/Fonts.h"
+#include "Cavuno/Views/Sharing/PressureTestView.h"
 #include "Cavuno/Views/Shell/MenuBarLabel.h"
+#include "Cavuno/Views/Style/Fonts.h"
 #include "support/Await.h"
 #include "support/Views/Inspection.h"
 #include "support/Views/ShellRig.h"
 #include "support/Views/ViewStage.h"
 
 #include <QAccessibleInterface>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
 
 #include <gtest/gtest.h>
+#include <qtestmouse.h>
 
 namespace Cavuno {
 namespace {
@@ -185,6 +190,32 @@ TEST_F(HostWindows, TheReopenLinkTakesTheRoomItNeedsUpToItsLimit) {
     ASSERT_TRUE(link);
     // Its one line is longer than the limit.
     EXPECT_EQ(link->rect().width(), Style::scaled(220));
+}
+
+TEST_F(HostWindows, ThePressureTestListGrowsWithItsWindowAndFollowsTheNewestLine) {
+    PressureTestView window;
+    stage.show(window);
+    auto* lines = window.findChild<QPlainTextEdit*>();
+    QWidget* canvas = window.childAt(200, 120);
+    const int firstHeight = lines->height();
+    window.resize(480, 900);
+    stage.settle();
+    EXPECT_GT(lines->height(), firstHeight + 100);
+
+    const QScrollBar& scrolled = *lines->verticalScrollBar();
+    for (int click = 1; click <= 130; ++click) {
+        QTest::mouseClick(canvas, Qt::LeftButton);
+        stage.settle();
+        ASSERT_EQ(scrolled.value(), scrolled.maximum()) << "after " << 2 * click << " lines";
+    }
+    EXPECT_EQ(lines->document()->blockCount(), 200);
+    EXPECT_EQ(lines->document()->lastBlock().text().toStdString(), "2 mouse pressure=0.00");
+
+    // A list that the user has scrolled back stays where it is, and shows what has moved there.
+    lines->verticalScrollBar()->setValue(20);
+    QTest::mouseClick(canvas, Qt::LeftButton);
+    stage.settle();
+    EXPECT_EQ(scrolled.value(), 20);
 }
 
 TEST(QRCode, TooLongATextGivesNoImage) {
