@@ -168,12 +168,19 @@ TEST_F(HostWindows, AFailedLoginItemSpringsBackAndSaysWhy) {
 
 TEST_F(HostWindows, CrashReportsAreMailedOrElseRevealed) {
     rig.diagnosticPayloads = {{Base::toBytes("{}"), executor.date()}};
-    rig.configuration.texts["SupportAddress"] = "help@example.org";
     HostSettingsView window(rig.context());
     stage.show(window);
+    // The maker's address unless a packager names another, and the user's own setting over both.
     perform(window, "Send by Email…");
+    rig.configuration.texts["SupportAddress"] = "help@example.org";
+    perform(window, "Send by Email…");
+    rig.defaults.set("supportAddress", std::string("it@example.net"));
+    perform(window, "Send by Email…");
+    ASSERT_EQ(rig.otherPrograms.composed.size(), 3U);
+    EXPECT_EQ(rig.otherPrograms.composed[0].recipient, "support@hollbet.llc");
+    EXPECT_EQ(rig.otherPrograms.composed[1].recipient, "help@example.org");
+    EXPECT_EQ(rig.otherPrograms.composed[2].recipient, "it@example.net");
     const Platform::Shell::Mail mail = rig.otherPrograms.composed.at(0);
-    EXPECT_EQ(mail.recipient, "help@example.org");
     EXPECT_EQ(mail.subject, "Cavuno crash reports (1.2.0 (34))");
     EXPECT_TRUE(rig.otherPrograms.revealed.empty());
 
