@@ -197,9 +197,8 @@ TEST_F(VideoViewTest, ATouchpadPansWhileThePictureHasRoomAndScrollsTheHostOtherw
     swipe({{0, 192}, {0, 120}});
     EXPECT_EQ(sent(), (Sent{PointerMove{0.375, 0.375}})) << "a pan that meets the edge stays a pan";
 
-    swipe({{3, 120}});
-    EXPECT_EQ(sent(), (Sent{PointerMove{0.375, 0.375}, Scroll{{1, 40, ScrollPhase::began}},
-                            Scroll{{0, 0, ScrollPhase::ended}}}));
+    swipe({{0, 120}, {0, 120}});
+    EXPECT_EQ(sent(), Sent{}) << "one that sets off towards the edge it has reached stays local too";
 }
 
 TEST_F(VideoViewTest, EveryKeyGoesToTheHostWhileStreamingAndQuitNeverFires) {
