@@ -22,7 +22,10 @@ HostPermissions HostState::permissions() const {
 }
 
 HostStatusLine HostState::statusLine() const {
-    return HostStatusLine::make(*clientName, *isPaused, *transport, permissions());
+    const std::optional<std::string>& client = *clientName;
+    const bool isNameless = client && client->empty();
+    return HostStatusLine::make(isNameless ? std::optional<std::string>(unnamedClient) : client, *isPaused, *transport,
+                                permissions());
 }
 
 MenuBarGlyph HostState::menuBarGlyph() const {

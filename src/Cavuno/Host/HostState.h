@@ -41,6 +41,9 @@ public:
     /// The computer's name.
     const std::string name;
 
+    /// What the viewer that controls the computer is called where it gave no name: its `clientName` is then empty.
+    static constexpr std::string_view unnamedClient = "iPad";
+
     // The viewer that controls the computer.
     Base::Observed<std::optional<std::string>> clientName;
     Base::Observed<std::optional<std::string>> clientNodeID;

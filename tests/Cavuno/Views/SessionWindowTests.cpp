@@ -198,17 +198,14 @@ TEST_F(VideoViewTest, ATouchpadPansWhileThePictureHasRoomAndScrollsTheHostOtherw
     swipe({{0, 192}, {0, 120}});
     EXPECT_EQ(sent(), (Sent{PointerMove{0.375, 0.375}})) << "a pan that meets the edge stays a pan";
 
-    swipe({{3, 120}});
-    EXPECT_EQ(sent(), (Sent{PointerMove{0.375, 0.375}, Scroll{{1, 40, ScrollPhase::began}},
-                            Scroll{{0, 0, ScrollPhase::ended}}}));
+    swipe({{0, 120}, {0, 120}});
+    EXPECT_EQ(sent(), Sent{}) << "one that sets off towards the edge it has reached stays local too";
 }
 
 TEST_F(VideoViewTest, EveryKeyGoesToTheHostWhileStreamingAndQuitNeverFires) {
     Names fired;
-    for (const char* keys : {"Ctrl+Q", "Ctrl+W"}) {
-        auto* shortcut = new QShortcut(QKeySequence(keys), &window(), [&fired, keys] { fired.push_back(keys); });
-        shortcut->setContext(Qt::ApplicationShortcut);
-    }
+    auto* quit = new QShortcut(QKeySequence("Ctrl+Q"), &window(), [&fired] { fired.emplace_back("Ctrl+Q"); });
+    quit->setContext(Qt::ApplicationShortcut);
     key(QEvent::KeyPress, Qt::Key_Tab, 23);
     key(QEvent::KeyRelease, Qt::Key_Tab, 23, 0, true);
     key(QEvent::KeyPress, Qt::Key_Tab, 23, 0, true);
@@ -217,14 +214,14 @@ TEST_F(VideoViewTest, EveryKeyGoesToTheHostWhileStreamingAndQuitNeverFires) {
     stage.press(Qt::CTRL | Qt::Key_W);
     EXPECT_EQ(sent(), (Sent{Messages::Key{43, true}, Messages::Key{43, false}}));
     EXPECT_EQ(fired, Names{});
+    EXPECT_TRUE(rig.sessionWindows.window(host.id)) << "Ctrl+W was the host's";
 
     // Also with the focus on a button of the card.
     host.close();
     stage.settle();
     stage.press(Qt::Key_Tab);
     stage.press(Qt::CTRL | Qt::Key_Q);
-    stage.press(Qt::CTRL | Qt::Key_W);
-    EXPECT_EQ(fired, Names{"Ctrl+W"});
+    EXPECT_EQ(fired, Names{});
 
     // The keyboard returns to the picture once that button has gone.
     stage.press(Qt::Key_Tab);
@@ -232,6 +229,22 @@ TEST_F(VideoViewTest, EveryKeyGoesToTheHostWhileStreamingAndQuitNeverFires) {
     rig.stream(host);
     key(QEvent::KeyPress, Qt::Key_A, 38);
     EXPECT_EQ(sent(), (Sent{Messages::Key{4, true}}));
+}
+
+TEST_F(SessionWindowTest, CtrlWClosesTheWindowAndEndsTheSessionWhileTheKeysAreNotTheHosts) {
+    for (const bool hasEnded : {false, true}) {
+        SCOPED_TRACE(hasEnded ? "from a button of the ended card" : "while connecting");
+        connect();
+        if (hasEnded) {
+            rig.stream(host);
+            host.close();
+            stage.settle();
+            stage.press(Qt::Key_Tab);
+        }
+        stage.press(Qt::CTRL | Qt::Key_W);
+        EXPECT_FALSE(rig.sessionWindows.window(host.id));
+        EXPECT_FALSE(rig.model().session());
+    }
 }
 
 TEST_F(VideoViewTest, LosingTheFocusReleasesWhatIsHeld) {

@@ -45,11 +45,6 @@ QPointF wheelAngle(const QWheelEvent& event) {
     return event.modifiers().testFlag(Qt::AltModifier) ? event.angleDelta().transposed() : event.angleDelta();
 }
 
-/// Whether the picture has room to follow fingers that set off along `delta`, leaving aside their drift across it.
-bool canFollow(DesktopZoom zoom, QPointF delta) {
-    return std::abs(delta.x()) > std::abs(delta.y()) ? zoom.pan(delta.x(), 0) : zoom.pan(0, delta.y());
-}
-
 QRectF scaledBy(const QRectF& rect, double factor) {
     return {rect.topLeft() * factor, rect.size() * factor};
 }
@@ -242,8 +237,9 @@ void SessionVideoView::releaseButton(MouseButton button) {
 }
 
 void SessionVideoView::scroll(QPointF delta, unsigned phase, QPointF pointer) {
-    // Only a gesture's first step decides. One that sets off against the picture's edge is left to the host.
-    if (zoom_.scrollTarget(canFollow(zoom_, delta), phase, AppKitInput::none) == DesktopZoom::ScrollTarget::view) {
+    // Only a gesture's first step decides: while the picture is zoomed in, the whole gesture pans it, also where it has
+    // reached its edge, so that the host never scrolls under a picture that the user meant to move.
+    if (zoom_.scrollTarget(true, phase, AppKitInput::none) == DesktopZoom::ScrollTarget::view) {
         zoomChanged(zoom_.pan(delta.x(), delta.y()), pointer);
     } else {
         sendScroll(AppKitInput::scroll(delta.x(), delta.y(), true, phase, AppKitInput::none), pointer);

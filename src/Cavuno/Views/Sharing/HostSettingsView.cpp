@@ -19,8 +19,15 @@ using namespace Style;
 using Base::localized;
 using LoginStatus = Platform::LoginItem::Status;
 
-constexpr std::string_view supportAddressKey = "SupportAddress";
 constexpr int rowSpacing = 10;
+
+/// Where crash reports are mailed: the user's setting, else the packager's, else the maker's support mailbox.
+std::string supportAddress(const ShellContext& context) {
+    if (std::optional<std::string> chosen = context.defaults.get<std::string>("supportAddress")) {
+        return *chosen;
+    }
+    return context.configuration.text("SupportAddress").value_or("support@hollbet.llc");
+}
 
 Text* description(const std::string& content) {
     return secondaryText(content, Fonts::callout);
@@ -170,7 +177,7 @@ Base::Task<> HostSettingsView::emailReports() {
         co_return;
     }
     const Platform::Shell::Mail mail{
-        .recipient = context_.configuration.text(supportAddressKey).value_or(""),
+        .recipient = supportAddress(context_),
         .subject =
             localized("Cavuno crash reports ({} ({}))", context_.application.version, context_.application.build),
         .attachments = *reports_,
