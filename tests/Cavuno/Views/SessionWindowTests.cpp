@@ -421,7 +421,7 @@ TEST_F(SessionWindowTest, TheEndedCardOffersTheOneActionThatHelps) {
         rig.stream(host);
         host.send(Messages::ControlTakenOver{"iPad"});
         EXPECT_EQ(spokenNames(window()),
-                  (Names{"Remote display", "Couldn’t connect to “Studio”",
+                  (Names{"Remote display", "Disconnected from “Studio”",
                          "Another device (iPad) took control of “Studio”.", "Close", "Take Control Back"}));
         byKeyboard ? stage.press(Qt::Key_Return) : perform(window(), "Take Control Back");
         EXPECT_TRUE(findElement(window(), "Connecting to “Studio”…"));
