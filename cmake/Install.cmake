@@ -6,9 +6,10 @@ install(FILES resources/icons/AppIcon.svg RENAME ${identifier}.svg
 
 # The desktop entry names the program by its full path, which `cmake --install --prefix` settles only when it runs.
 install(CODE "
-  cmake_path(ABSOLUTE_PATH CMAKE_INSTALL_PREFIX OUTPUT_VARIABLE prefix)
-  cmake_path(APPEND prefix ${CMAKE_INSTALL_BINDIR} cavuno OUTPUT_VARIABLE program)
-  configure_file(\"${PROJECT_SOURCE_DIR}/packaging/cavuno.desktop.in\" \"${PROJECT_BINARY_DIR}/${identifier}.desktop\" @ONLY)
+  set(template \"${PROJECT_SOURCE_DIR}/packaging/cavuno.desktop.in\")
+  set(entry \"${PROJECT_BINARY_DIR}/${identifier}.desktop\")
+  set(bindir \"${CMAKE_INSTALL_BINDIR}\")
+  include(\"${PROJECT_SOURCE_DIR}/cmake/DesktopEntry.cmake\")
 ")
 install(FILES ${PROJECT_BINARY_DIR}/${identifier}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 

@@ -2,12 +2,13 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
-# Installs whichever of scripts/packages.txt are missing.
+# install_packages LIST…: installs whichever packages of those lists are missing. It never removes a package to make
+# room for them: where apt-get would, it says which packages conflict and installs nothing.
 install_packages() {
     local package missing=() as_root=()
     local installed
     installed=$(dpkg-query --show --showformat='${db:Status-Status} ${Package}\n')
-    for package in $(grep -v '^#' scripts/packages.txt); do
+    for package in $(grep --no-filename -v '^#' "$@"); do
         grep -qxF "installed $package" <<<"$installed" || missing+=("$package")
     done
     ((${#missing[@]})) || return 0
@@ -22,8 +23,109 @@ install_packages() {
         as_root=(sudo)
     fi
     "${as_root[@]}" apt-get update --quiet
+    refuse_removals "${missing[@]}" || return 1
+    # --no-remove also holds should the packages change between the plan and the install.
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-        apt-get install --quiet --yes --no-install-recommends "${missing[@]}"
+        apt-get install --quiet --yes --no-install-recommends --no-remove "${missing[@]}"
+}
+
+# install_test_packages: adds the tests' and benchmarks' packages, with the sound servers that sound_server_lists picks.
+install_test_packages() {
+    local lists
+    mapfile -t lists < <(sound_server_lists)
+    install_packages scripts/packages.txt scripts/test-packages.txt "${lists[@]}"
+}
+
+# sound_server_lists: the lists of the sound servers that the private desktops run. Where this computer has PipeWire's
+# sound service or PulseAudio's daemon, that one (both where it has both); where it has neither, both, which install
+# side by side. The other one's packages would conflict with the desktop's, or stand in its way.
+sound_server_lists() {
+    local pipewire=0 pulseaudio=0
+    if is_installed pipewire-pulse || is_installed pipewire-audio; then
+        pipewire=1
+    fi
+    is_installed pulseaudio && pulseaudio=1
+    ((pipewire || !pulseaudio)) && echo scripts/pipewire-packages.txt
+    ((pulseaudio || !pipewire)) && echo scripts/pulseaudio-packages.txt
+    return 0
+}
+
+is_installed() {
+    [[ $(dpkg-query --show --showformat='${db:Status-Status}' "$1" 2>/dev/null) == installed ]]
+}
+
+# refuse_removals PACKAGE…: fails, saying why, if installing those packages would remove any that are installed.
+refuse_removals() {
+    local plan removed installing package other
+    if ! plan=$(LC_ALL=C apt-get install --simulate --quiet --no-install-recommends "$@"); then
+        echo "$plan" >&2
+        return 1
+    fi
+    removed=$(awk '$1 == "Remv" { print $2 }' <<<"$plan")
+    [[ -n $removed ]] || return 0
+
+    installing=$(awk '$1 == "Inst" { print $2 }' <<<"$plan")
+    echo "Installing the missing packages would remove $(echo $removed), which this computer has," >&2
+    echo "so nothing was installed:" >&2
+    local -A explained=()
+    for package in $removed; do
+        # A conflict is declared by either side, as Conflicts or as Breaks.
+        for other in $installing; do
+            if conflicts "$other" "$package" || conflicts "$package" "$other"; then
+                echo "  $other conflicts with $package." >&2
+                explained[$package]=1
+            fi
+        done
+    done
+    local following=()
+    for package in $removed; do
+        [[ -v explained[$package] ]] || following+=("$package")
+    done
+    ((${#following[@]} == 0)) || echo "  Others would go as well, as they depend on those: ${following[*]}." >&2
+    echo "Remove or replace the conflicting packages yourself if you mean to, then run this again." >&2
+    return 1
+}
+
+# conflicts A B: whether the version of A that apt-get would install, or has installed, declares a conflict with B.
+conflicts() {
+    apt-cache show --no-all-versions "$1" 2>/dev/null |
+        awk -v other="$2" '
+            /^(Conflicts|Breaks):/ {
+                sub(/^[^:]*:/, "")
+                gsub(/\([^)]*\)|:any/, "")
+                count = split($0, names, /[,|]/)
+                for (i = 1; i <= count; i++) {
+                    gsub(/ /, "", names[i])
+                    if (names[i] == other) found = 1
+                }
+            }
+            END { exit !found }'
+}
+
+# absent_sound_servers: ctest's options that leave out the tests of a sound server this computer lacks, and a line that
+# says so. A --label-exclude of the caller's own that follows them takes their place.
+absent_sound_servers() {
+    local absent=()
+    is_installed pipewire-pulse || absent+=(pipewire)
+    is_installed pulseaudio || absent+=(pulseaudio)
+    ((${#absent[@]})) || return 0
+    echo "This computer has no ${absent[*]} sound server, so the tests labelled ${absent[*]} are left out." >&2
+    printf -- '--label-exclude\n^(%s)$\n' "$(IFS='|' && echo "${absent[*]}")"
+}
+
+# answer_help PROGRAM ARGUMENT…: where the arguments ask for help, the Python program prints its usage at once, before
+# anything is installed or built.
+answer_help() {
+    local program=$1 argument
+    shift
+    for argument; do
+        [[ $argument == -h || $argument == --help ]] || continue
+        if [[ ! -x /usr/bin/python3 ]]; then
+            echo "Listing the options needs python3, which a first run without --help installs with the rest." >&2
+            exit 1
+        fi
+        exec /usr/bin/python3 "$program" --help
+    done
 }
 
 # build PRESET [TARGET…]

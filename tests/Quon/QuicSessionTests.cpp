@@ -99,7 +99,9 @@ public:
                 const auto [receiver, packet] = wire_.extract(wire_.begin()).mapped();
                 receiver->session->receive(packet, now);
             }
-            step(viewer, host);
+            if (!viewerIsGone) {
+                step(viewer, host);
+            }
             step(host, viewer);
         }
     }
@@ -108,6 +110,8 @@ public:
     Base::Duration delay = 10ms;
     int jitterMilliseconds = 0;
     int lossPercent = 0;
+    /// As if the viewer had been killed: it sends nothing more, and what is sent to it is lost.
+    bool viewerIsGone = false;
 
     std::optional<Shaper> shaper;
 
@@ -125,7 +129,7 @@ private:
         sender.session->flush(now, [&](Base::ByteView packet) {
             if (shaper && &receiver == &viewer) {
                 shaper->queue(packet);
-            } else if (upTo(99) >= lossPercent) {
+            } else if (upTo(99) >= lossPercent && !(viewerIsGone && &receiver == &viewer)) {
                 wire_.emplace(now + delay + 1ms * upTo(jitterMilliseconds),
                               std::pair(&receiver, Base::toBytes(packet)));
             }
@@ -221,6 +225,26 @@ TEST(QuicSessions, VideoFasterThanTheLineWaitsInTheSenderOnceTheRoutersQueueHasO
     EXPECT_GT(droppedAtFirst, 0U);
     sendFrames(600);
     EXPECT_EQ(world.shaper->dropped, droppedAtFirst);
+}
+
+// A relayed path far away, on a bad day: 800 ms there and back, 300 ms of jitter each way, a tenth of the packets lost.
+// Nothing but the keep-alives travels, as when the screen is still and nobody types.
+TEST(QuicSessions, ASlowJitteryPathKeepsItsSessionWhileAPeerThatVanishesIsGivenUpWithinSeconds) {
+    Simulation world(1);
+    world.delay = 400ms;
+    world.jitterMilliseconds = 300;
+    world.lossPercent = 10;
+    EXPECT_NO_THROW(world.run(60s));
+
+    world.viewerIsGone = true;
+    const Time goneAt = world.now;
+    try {
+        world.run(60s);
+        ADD_FAILURE() << "the host never gave up";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.kind(), Error::Kind::timedOut) << error.what();
+        EXPECT_LT(world.now - goneAt, 8s);
+    }
 }
 
 TEST(QuicSessions, DatagramsResumeWhereverAnOutageCatchesThem) {

@@ -58,6 +58,7 @@ const Gallery::Scene pairing("pairing", [](Studio& studio) {
     ShellRig rig(studio.executor);
     {
         PairingView window(rig.context());
+        rig.model().ticketIsOnline = true;
         studio.capture("code", window);
         studio.executor.advance(130s);
         rig.model().ticketIsOnline = false;
@@ -124,8 +125,14 @@ const Gallery::Scene settings("settings", [](Studio& studio) {
 const Gallery::Scene pressureTest("pressure-test", [](Studio& studio) {
     PressureTestView window;
     studio.stage.show(window);
-    QTest::mouseClick(window.childAt(200, 120), Qt::LeftButton);
+    QWidget* canvas = window.childAt(200, 120);
+    QTest::mouseClick(canvas, Qt::LeftButton);
     studio.capture("clicked", window);
+    window.resize(480, 720);
+    for (int click = 0; click < 120; ++click) {
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, {click, 20});
+    }
+    studio.capture("full", window);
 });
 
 } // namespace

@@ -15,15 +15,26 @@ public:
         return found == values_.end() ? std::nullopt : std::optional(found->second);
     }
 
-    void set(std::string_view key, Value value) override {
+    void store(std::string_view key, Value value) override {
         const std::lock_guard lock(mutex_);
+        if (failure) {
+            throw std::runtime_error(*failure);
+        }
         values_.insert_or_assign(std::string(key), std::move(value));
     }
 
     void remove(std::string_view key) override {
         const std::lock_guard lock(mutex_);
-        values_.erase(std::string(key));
+        if (!failure) {
+            values_.erase(std::string(key));
+        }
     }
+
+    [[nodiscard]] std::optional<Damage> damage() const override { return damaged; }
+
+    /// While set, nothing can be stored, and this is why.
+    std::optional<std::string> failure;
+    std::optional<Damage> damaged;
 
 private:
     mutable std::mutex mutex_;

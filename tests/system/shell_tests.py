@@ -6,7 +6,7 @@ import subprocess
 import time
 
 from desktops import Computer, Services, wait_for
-from desktops.computer import PROGRAMS
+from desktops.computer import CHECKOUT, PROGRAMS
 from system_test import SystemTest, main
 
 
@@ -56,15 +56,28 @@ class Shell(SystemTest):
         open_settings(computer)
         computer.screen.find("Crash Reports")
 
-    def test_an_installed_copy_opens_pairing_links(self):
+    def test_an_installed_copy_opens_pairing_links_until_it_is_uninstalled(self):
         computer = self.computer("studio")
         prefix = computer.home / ".local"
+        # The desktop's own files beside the installed ones, which the uninstall must leave alone.
+        files = lambda: sorted(path for folder in ("bin", "share") for path in (prefix / folder).rglob("*") if not path.is_dir())
+        before = files()
         subprocess.run(["cmake", "--install", PROGRAMS.parent, "--prefix", prefix], check=True)
         computer.run("desktop-file-validate", prefix / "share/applications/llc.hollbet.wimbra.host.desktop")
         self.assertTrue((prefix / "share/icons/hicolor/scalable/apps/llc.hollbet.wimbra.host.svg").exists())
         self.assertIn("llc.hollbet.wimbra.host.desktop", computer.run("gio", "mime", "x-scheme-handler/glissark"))
-        computer.start("gio", "open", "cavuno://pair?incomplete")
-        computer.screen.find("This isn’t a Cavuno pairing link*")
+
+        # The computer names no desktop, so xdg-open reads the entry itself, as it does on desktops it does not know.
+        # The first link starts Cavuno; the second one's copy hands its link over.
+        for opener in (["xdg-open"], ["gio", "open"]):
+            computer.start(*opener, "cavuno://pair?incomplete")
+            computer.screen.find("This isn’t a Cavuno pairing link*")
+            computer.screen.press("Escape")
+            computer.screen.wait_until_gone("This isn’t a Cavuno pairing link*")
+
+        subprocess.run([CHECKOUT / "scripts/uninstall", "--prefix", prefix], check=True, capture_output=True)
+        self.assertEqual(files(), before)
+        self.assertEqual(computer.run("xdg-mime", "query", "default", "x-scheme-handler/glissark"), "")
 
     def test_without_a_display_it_says_so(self):
         done = subprocess.run([PROGRAMS / "cavuno"], env={"PATH": os.defpath}, capture_output=True, text=True)

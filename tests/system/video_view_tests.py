@@ -75,6 +75,13 @@ class VideoView(SystemTest):
         self.viewer.wait_until_gone("Remote display")
         self.expect_release("Alt_L")
 
+    def test_a_click_at_one_to_one_lands_on_the_very_pixel(self):
+        # Points whose fraction of the screen comes back a little short through the float on the wire.
+        for x, y in ((152, 151), (1047, 649), (641, 387)):
+            self.point_at(x, y)
+            self.viewer.xdotool("click", 1)
+            self.expect(f"ButtonPress 1 at {x},{y}", f"ButtonRelease 1 at {x},{y}")
+
     def quit_while_holding(self, number):
         self.point_at(600, 400)
         self.hold("Shift_L")

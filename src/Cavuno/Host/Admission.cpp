@@ -37,7 +37,8 @@ void Admission::openSession(Session& session) {
         sessionLogger.notice("Replacing {}", active->menuTitle());
     }
     const ControlArbiter::Controller controller{ControlArbiter::Kind::app, session.nodeID,
-                                                session.name.value_or("iPad"), session.connection};
+                                                session.isNamed ? *session.name : std::string(HostState::unnamedClient),
+                                                session.connection};
     const std::optional<std::uint32_t> pausedDisplay = host_.control.admit(controller, handlers(session));
 
     host_.sessions.setControlling(&session);
@@ -75,7 +76,7 @@ void Admission::clearClient(const Session& session) {
 
 void Admission::showClient(const Session* session) {
     HostState& state = host_.state;
-    state.clientName = session ? session->name : std::nullopt;
+    state.clientName = session ? session->ownName() : std::nullopt;
     state.clientNodeID = session ? std::optional(session->nodeID) : std::nullopt;
     state.transport = session ? std::optional(session->transport) : std::nullopt;
     state.currentDisplay = std::nullopt;

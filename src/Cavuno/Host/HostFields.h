@@ -7,7 +7,7 @@
 namespace Cavuno {
 
 /// A switch that is kept in the user defaults. Every assignment is saved and reacted to, even that of an equal value,
-/// of which only observers are not told.
+/// of which only observers are not told. One that cannot be saved keeps the stored value, and tells why in `failure`.
 class HostSetting {
 public:
     HostSetting(Platform::UserDefaults& defaults, std::string_view key, bool whenMissing)
@@ -17,14 +17,23 @@ public:
     bool operator*() const { return get(); }
 
     void set(bool value) {
+        try {
+            defaults_.store(key_, value);
+        } catch (const std::exception& error) {
+            failure_ = error.what();
+            return;
+        }
+        failure_ = std::nullopt;
         value_ = value;
-        defaults_.set(key_, value);
         reaction_();
     }
     HostSetting& operator=(bool value) {
         set(value);
         return *this;
     }
+
+    /// Why the last change could not be saved. Observed.
+    [[nodiscard]] const std::optional<std::string>& failure() const { return failure_.get(); }
 
     /// For the model that owns the setting.
     void setReaction(std::function<void()> reaction) { reaction_ = std::move(reaction); }
@@ -33,6 +42,7 @@ private:
     Platform::UserDefaults& defaults_;
     std::string_view key_;
     Base::Observed<bool> value_;
+    Base::Observed<std::optional<std::string>> failure_;
     std::function<void()> reaction_ = [] {};
 };
 

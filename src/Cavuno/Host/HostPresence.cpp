@@ -4,6 +4,7 @@
 #include "Base/Text.h"
 #include "GlissarkNet/Node.h"
 #include "GlissarkNet/SecretKeyStore.h"
+#include "Quon/EndpointTicket.h"
 #include "WimbraKit/Pairing/PairCode.h"
 #include "WimbraKit/Transport/NetworkSearch.h"
 
@@ -136,9 +137,13 @@ Base::Task<> HostPresence::makePairingTicket(std::shared_ptr<Node> node) {
         host_.log.write("pairing ticket failed: {}", failure.what());
     }
     try {
-        host_.state.ticket = co_await node->ticket();
-        host_.state.ticketIsOnline = true;
-        host_.log.write("pairing ticket online");
+        const std::string ticket = co_await node->ticket();
+        host_.state.ticket = ticket;
+        // Only a relay makes the code work away from this network, and none is configured by default.
+        if (Quon::EndpointTicket::fromText(ticket).address().relayUrl) {
+            host_.state.ticketIsOnline = true;
+            host_.log.write("pairing ticket online");
+        }
     } catch (const std::exception& failure) {
         host_.log.write("online pairing ticket failed: {}", failure.what());
     }

@@ -1,20 +1,46 @@
 #include "Cavuno/Host/HostState.h"
 
+#include "Base/Strings.h"
+#include "Base/Text.h"
 #include "WimbraKit/Support/ClientDeviceID.h"
 #include "WimbraKit/Support/PlatformName.h"
 
 namespace Cavuno {
 
 using namespace WimbraKit;
+using Base::localized;
+
+namespace {
+
+std::optional<std::string> damageNotice(const std::optional<Platform::UserDefaults::Damage>& damage) {
+    if (!damage) {
+        return std::nullopt;
+    }
+    if (!damage->keptAs) {
+        return localized("Some settings couldn’t be read ({}). The file is left as it is, and changed settings can’t "
+                         "be saved until there is room for a copy of it.",
+                         damage->reason);
+    }
+    return localized("Some settings couldn’t be read ({}) and are back to their defaults. The damaged file is kept as "
+                     "{}.",
+                     damage->reason, damage->keptAs->string());
+}
+
+} // namespace
 
 HostState::HostState(Platform::UserDefaults& defaults, const Platform::SystemInfo& system)
-    : deviceID(loadDeviceID(defaults)),
+    : HostState(defaults, system, loadIdentity(defaults)) {}
+
+HostState::HostState(Platform::UserDefaults& defaults, const Platform::SystemInfo& system, Identity identity)
+    : deviceID(identity.deviceID),
       name(system.computerName.value_or(std::string(linuxModel))),
       permissionRecovery(PermissionRecovery::load(defaults)),
       sharesWallpaper(defaults, "sharesWallpaper", true),
       allowsLANPairRequests(defaults, "allowsLANPairRequests", true),
       matchesClientResolution(defaults, "matchesClientResolution", false),
-      sharesClipboard(defaults, "sharesClipboard", true) {}
+      sharesClipboard(defaults, "sharesClipboard", true) {
+    lastError = std::move(identity.notice);
+}
 
 HostPermissions HostState::permissions() const {
     return {
@@ -22,20 +48,44 @@ HostPermissions HostState::permissions() const {
 }
 
 HostStatusLine HostState::statusLine() const {
-    return HostStatusLine::make(*clientName, *isPaused, *transport, permissions());
+    const std::optional<std::string>& client = *clientName;
+    const bool isNameless = client && client->empty();
+    return HostStatusLine::make(isNameless ? std::optional<std::string>(unnamedClient) : client, *isPaused, *transport,
+                                permissions());
 }
 
 MenuBarGlyph HostState::menuBarGlyph() const {
     return WimbraKit::menuBarGlyph(clientName->has_value() && !*isPaused, permissions());
 }
 
-Base::UUID HostState::loadDeviceID(Platform::UserDefaults& defaults) {
-    if (const auto stored = Base::UUID::parse(defaults.get<std::string>(ClientDeviceID::hostKey).value_or(""))) {
-        return *stored;
+HostState::Identity HostState::loadIdentity(Platform::UserDefaults& defaults) {
+    const std::optional<Platform::UserDefaults::Value> stored = defaults.value(ClientDeviceID::hostKey);
+    const auto* text = stored ? std::get_if<std::string>(&*stored) : nullptr;
+    if (const auto readable = Base::UUID::parse(text ? *text : "")) {
+        return {*readable, damageNotice(defaults.damage())};
     }
     const Base::UUID fresh = Base::UUID::random();
-    defaults.set(ClientDeviceID::hostKey, fresh.text());
-    return fresh;
+    std::vector<std::string> notices;
+    // Devices that paired before know this computer by the identity that is lost, so they must pair again; but a
+    // computer without one could not pair at all. What was stored is kept for the user.
+    if (stored || defaults.damage()) {
+        notices.push_back(localized("This computer’s identity couldn’t be read from its settings, so it has a new "
+                                    "one: devices paired with it before must pair again."));
+    }
+    if (const auto damage = damageNotice(defaults.damage())) {
+        notices.push_back(*damage);
+    }
+    try {
+        if (stored) {
+            defaults.store(unreadableDeviceIDKey, *stored);
+        }
+        defaults.store(ClientDeviceID::hostKey, fresh.text());
+    } catch (const std::exception& failure) {
+        notices.push_back(localized("The new identity couldn’t be saved ({}), so devices that pair now must pair "
+                                    "again after Cavuno restarts.",
+                                    failure.what()));
+    }
+    return {fresh, notices.empty() ? std::nullopt : std::optional(Base::joined(notices, " "))};
 }
 
 } // namespace Cavuno

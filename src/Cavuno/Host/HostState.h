@@ -41,6 +41,9 @@ public:
     /// The computer's name.
     const std::string name;
 
+    /// What the viewer that controls the computer is called where it gave no name: its `clientName` is then empty.
+    static constexpr std::string_view unnamedClient = "iPad";
+
     // The viewer that controls the computer.
     Base::Observed<std::optional<std::string>> clientName;
     Base::Observed<std::optional<std::string>> clientNodeID;
@@ -93,8 +96,20 @@ public:
     [[nodiscard]] WimbraKit::HostStatusLine statusLine() const;
     [[nodiscard]] WimbraKit::MenuBarGlyph menuBarGlyph() const;
 
-    /// The stored identity; one that is missing or malformed is replaced.
-    [[nodiscard]] static Base::UUID loadDeviceID(Platform::UserDefaults& defaults);
+    /// The key under which an identity that could not be read is kept, for the user, when it is replaced.
+    static constexpr std::string_view unreadableDeviceIDKey = "deviceID.unreadable";
+
+private:
+    struct Identity {
+        Base::UUID deviceID;
+        /// For the user, when the stored identity could not be read or the new one could not be stored.
+        std::optional<std::string> notice;
+    };
+
+    HostState(Platform::UserDefaults& defaults, const Platform::SystemInfo& system, Identity identity);
+
+    /// The stored identity, made when there is none. It is only ever replaced when it cannot be read.
+    [[nodiscard]] static Identity loadIdentity(Platform::UserDefaults& defaults);
 };
 
 } // namespace Cavuno

@@ -45,8 +45,11 @@ public:
     const std::shared_ptr<Outbox> outbox;
     InputInjector input;
 
-    /// Set by the hello, and already made fit to show.
+    /// Set by the hello, and already made fit to show: the viewer's own name, or where it gave none that can be shown,
+    /// the start of its node ID.
     std::optional<std::string> name;
+    /// Whether `name` is the viewer's own.
+    bool isNamed = false;
     std::uint16_t protocolVersion = WimbraKit::WimbraProtocol::version;
     bool isApproved = false;
     Access access = Access::waiting;
@@ -75,6 +78,8 @@ public:
 
     [[nodiscard]] std::string_view shortID() const { return std::string_view(nodeID).substr(0, 10); }
     [[nodiscard]] std::string_view loggedName() const { return name ? std::string_view(*name) : "client"; }
+    /// Empty where the viewer gave no name, and nothing before its hello.
+    [[nodiscard]] std::optional<std::string> ownName() const { return isNamed || !name ? name : std::string(); }
     [[nodiscard]] bool isPaused() const { return static_cast<bool>(pauseExpiry); }
     [[nodiscard]] bool isActive() const { return isApproved && access == Access::open && !isPaused(); }
     [[nodiscard]] bool isCancelled() const { return isCancelled_; }

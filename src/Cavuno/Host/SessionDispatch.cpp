@@ -32,7 +32,9 @@ bool SessionDispatch::handleStranger(Session& session, const Message& message) {
 
 bool SessionDispatch::negotiate(Session& session, const Messages::Hello& hello) {
     // The name is cleaned here, once, so that no list, log, window or other viewer ever sees the raw one.
-    session.name = PairCode::promptName(hello.name).value_or(std::string(session.shortID()));
+    std::optional<std::string> announced = PairCode::promptName(hello.name);
+    session.isNamed = announced.has_value();
+    session.name = std::move(announced).value_or(std::string(session.shortID()));
     const std::optional<std::uint16_t> version = WimbraProtocol::sessionVersion(hello.protocolVersion);
     session.protocolVersion = version.value_or(WimbraProtocol::version);
 

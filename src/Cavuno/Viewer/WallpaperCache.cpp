@@ -17,6 +17,17 @@ bool hasRevision(const Base::Path& file, std::uint32_t revision) {
     return getxattr(file.c_str(), revisionAttribute, &stored, sizeof stored) == sizeof stored && stored == revision;
 }
 
+/// A file cut short or overwritten from outside is not what its revision says, and must be written again.
+bool holdsWholeJPEG(const Base::Path& file) {
+    try {
+        const std::optional<Base::Bytes> content = Base::readFile(file);
+        return content && content->size() >= 4 && (*content)[0] == 0xFF && (*content)[1] == 0xD8 &&
+               content->end()[-2] == 0xFF && content->end()[-1] == 0xD9;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
 /// On a file system without attributes the picture is still worth having; it is merely written every time.
 void setRevision(const Base::Path& file, std::uint32_t revision) {
     if (setxattr(file.c_str(), revisionAttribute, &revision, sizeof revision, 0) != 0 && errno != ENOTSUP) {
@@ -44,7 +55,7 @@ Base::Path WallpaperCache::wallpaperURL(const Base::UUID& host, std::uint32_t di
 bool WallpaperCache::storeWallpaper(Base::ByteView jpeg, std::uint32_t revision, const Base::UUID& host,
                                     std::uint32_t displayID) const {
     const Base::Path file = wallpaperURL(host, displayID);
-    if (hasRevision(file, revision)) {
+    if (hasRevision(file, revision) && holdsWholeJPEG(file)) {
         return false;
     }
     try {

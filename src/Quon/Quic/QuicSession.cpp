@@ -19,6 +19,11 @@ constexpr std::uint64_t streamWindow = 1 << 20;
 constexpr ngtcp2_duration diallersKeepAlive = 250 * NGTCP2_MILLISECONDS;
 constexpr Base::Duration shortestRestartPatience = 600ms;
 constexpr Base::Duration longestRestartPatience = 2400ms;
+// A peer that is gone says nothing, and the session it held is given up after this much silence. The dialler's
+// keep-alives make a live connection send both ways four times a second, so it takes 24 lost in a row, twice the
+// longest outage the links are built to ride out. ngtcp2 waits three probe timeouts at the least, which keeps a path
+// whose round trip is over a second from tripping it.
+constexpr ngtcp2_duration idleTimeout = 6 * NGTCP2_SECONDS;
 
 /// The made-up addresses of an era. ngtcp2 measures afresh when the dialler's IP changes, not just its port.
 class VirtualPath {
@@ -63,7 +68,7 @@ ngtcp2_transport_params makeParameters() {
     parameters.initial_max_streams_uni = 1;        // The peer's escort stream.
     parameters.initial_max_stream_data_uni = 1900; // Too few bytes for the 1000 gaps at which ngtcp2 gives up.
     parameters.initial_max_data = 2 * streamWindow;
-    parameters.max_idle_timeout = 30 * NGTCP2_SECONDS;
+    parameters.max_idle_timeout = idleTimeout;
     parameters.max_datagram_frame_size = packetSize;
     return parameters;
 }

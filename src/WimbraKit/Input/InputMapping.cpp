@@ -84,9 +84,14 @@ double pixelsPerPoint(double displayScale, bool catalystPadIdiom) {
     return catalystPadIdiom ? displayScale * catalystPadIdiomScale : displayScale;
 }
 
+// A pointer's coordinates name the pixel that it is on, so a viewer at 1:1 sends x / width for pixel x. Through the
+// wire's float that comes back a little either side of x, and only the nearest pixel is always the right one.
 Base::Point globalPoint(Base::Point normalized, Base::Rect displayBounds) {
-    return {std::min(displayBounds.x + displayBounds.width * unit(normalized.x), displayBounds.maxX() - 1),
-            std::min(displayBounds.y + displayBounds.height * unit(normalized.y), displayBounds.maxY() - 1)};
+    const auto pixel = [](double origin, double length, double value) {
+        return std::max(std::min(std::round(origin + length * unit(value)), origin + length - 1), origin);
+    };
+    return {pixel(displayBounds.x, displayBounds.width, normalized.x),
+            pixel(displayBounds.y, displayBounds.height, normalized.y)};
 }
 
 } // namespace WimbraKit::InputMapping

@@ -45,7 +45,7 @@ struct Picture {
 
 [[nodiscard]] double pixelsPerPoint(double displayScale, bool catalystPadIdiom);
 
-/// Always a point of the display, whatever the peer sent: 1 is its last point, never the first of its neighbour.
+/// The nearest pixel of the display, whatever the peer sent: 1 is its last pixel, never the first of its neighbour.
 [[nodiscard]] Base::Point globalPoint(Base::Point normalized, Base::Rect displayBounds);
 
 } // namespace InputMapping

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <fmt/core.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace WimbraKit {
 namespace {
@@ -38,10 +40,15 @@ void FileLog::append(const std::string& line) const {
         std::filesystem::rename(url_, rotatedURL(), error);
     }
     const Base::FileDescriptor file(::open(url_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+    struct stat before{};
+    if (!file || ::fstat(file.get(), &before) != 0) {
+        return; // The line is lost; the next one tries everything again.
+    }
     try {
         Base::writeAll(file.get(), Base::asBytes(line));
     } catch (const std::system_error&) {
-        // The line is lost; the next one tries everything again.
+        // So is one that did not fit, but it leaves no half behind for the next line to run on from.
+        (void)::ftruncate(file.get(), before.st_size);
     }
 }
 

@@ -107,6 +107,19 @@ TEST_F(HostHandOver, TheDisplacedViewerIsToldCanDoNothingMoreAndTakesNothingWith
     EXPECT_EQ(*model().clientName, "Laptop");
 }
 
+TEST_F(HostHandOver, AViewerThatGivesNoNameControlsAsTheUnnamedDevice) {
+    ScriptedViewer& named = rig.admit("Laptop");
+    ScriptedViewer& nameless = rig.admit(" \n");
+    EXPECT_EQ(named.expect<Messages::ControlTakenOver>().by, "iPad");
+    EXPECT_EQ(model().control().arbiter().active()->name, "iPad");
+    EXPECT_EQ(*model().clientName, "");
+    EXPECT_EQ(model().statusLine().text, "Sharing with iPad");
+
+    rig.admit("Desk");
+    EXPECT_EQ(nameless.expect<Messages::ControlTakenOver>().by, "Desk");
+    EXPECT_TRUE(log.contains("Replacing iPad (app)"));
+}
+
 TEST_F(HostPause, ItLeavesTheComputerAloneAndResumingTakesEverythingUpAgain) {
     ScriptedViewer& viewer = takeEverything(*this);
     viewer.send(Messages::Pause{});

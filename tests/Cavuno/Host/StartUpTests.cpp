@@ -30,6 +30,46 @@ TEST_F(HostStartUp, IdentityAndSettingsSurviveARestart) {
     EXPECT_TRUE(*model().matchesClientResolution);
 }
 
+TEST_F(HostStartUp, AnIdentityThatCannotBeReadIsKeptAsideAndReplacedOnceWithANotice) {
+    rig.defaults.set("deviceID", std::int64_t{5});
+    const Base::UUID replaced = model().deviceID;
+    EXPECT_EQ(rig.defaults.value("deviceID.unreadable"), Platform::UserDefaults::Value(std::int64_t{5}));
+    EXPECT_THAT(*model().lastError, Optional(HasSubstr("devices paired with it before must pair again")));
+
+    rig.start();
+    EXPECT_EQ(model().deviceID, replaced);
+    EXPECT_EQ(*model().lastError, std::nullopt);
+}
+
+TEST_F(HostStartUp, DamagedSettingsAreToldOnceWithoutCostingTheIdentity) {
+    const Base::UUID identity = Base::UUID::random();
+    rig.defaults.set("deviceID", identity.text());
+    rig.defaults.damaged = {.reason = "it is cut short", .keptAs = "/home/u/.config/cavuno/defaults.json.damaged"};
+    EXPECT_EQ(model().deviceID, identity);
+    EXPECT_THAT(*model().lastError, Optional(AllOf(HasSubstr("it is cut short"), HasSubstr("defaults.json.damaged"))));
+
+    rig.defaults.damaged = {.reason = "it holds no settings"};
+    rig.defaults.remove("deviceID");
+    rig.start();
+    EXPECT_NE(model().deviceID, identity);
+    EXPECT_THAT(*model().lastError,
+                Optional(AllOf(HasSubstr("must pair again"), HasSubstr("The file is left as it is"))));
+}
+
+TEST_F(HostStartUp, ASettingThatCannotBeSavedSaysWhyAndShowsWhatIsStored) {
+    rig.defaults.failure = "No space left on device";
+    model().sharesClipboard = false;
+    EXPECT_TRUE(*model().sharesClipboard);
+    EXPECT_EQ(model().sharesClipboard.failure(), "No space left on device");
+
+    rig.defaults.failure = std::nullopt;
+    model().sharesClipboard = false;
+    EXPECT_FALSE(*model().sharesClipboard);
+    EXPECT_EQ(model().sharesClipboard.failure(), std::nullopt);
+    rig.start();
+    EXPECT_FALSE(*model().sharesClipboard);
+}
+
 TEST_F(HostStartUp, AnUnreadableTrustListIsReportedAndNeverOverwritten) {
     rig.keychain.items[trustList] = Base::toBytes("damaged");
     EXPECT_THAT(*model().lastError, Optional(StartsWith("Couldn’t read the list of approved devices: ")));
@@ -101,6 +141,13 @@ TEST_F(HostStartUp, InvitesDoNotWaitForASlowRelayAndGetItOnceItIsThere) {
     rig.node->setHomeRelays({});
     settle();
     EXPECT_THAT(rig.fileLogText(), AllOf(HasSubstr(" relay: https://relay.example\n"), HasSubstr(" relay: none\n")));
+}
+
+TEST_F(HostStartUp, WithoutARelayTheCodeIsSaidToWorkOnlyOnThisNetwork) {
+    settle();
+    ASSERT_NE(*model().ticket, std::nullopt);
+    EXPECT_FALSE(*model().ticketIsOnline);
+    EXPECT_THAT(rig.fileLogText(), Not(HasSubstr("pairing ticket online")));
 }
 
 TEST_F(HostStartUp, WhatACrashedRunLeftChangedIsPutBack) {

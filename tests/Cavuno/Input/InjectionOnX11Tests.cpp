@@ -9,6 +9,7 @@
 #include "support/Await.h"
 #include "support/TestDisplay.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
 
@@ -85,6 +86,31 @@ TEST(PointerOnX11, ReachesEveryCornerOfBothMonitorsAndNeverTheNeighbour) {
 
     EXPECT_EQ(witness.take(9), (Events{"move 0,0", "move 1279,0", "move 0,719", "move 1279,719", "move 1280,200",
                                        "move 2079,200", "move 1280,799", "move 2079,799", "move 0,0"}));
+}
+
+// Each column and each row, at the point that a viewer at 1:1 sends for it, through the float of the wire.
+TEST(PointerOnX11, EveryPixelOfTheCommonScreenSizesIsReachedExactly) {
+    for (const auto [width, height] : {std::pair{1366, 768}, {1920, 1080}, {2560, 1440}, {3840, 2160}}) {
+        const Testing::TestDisplay display({.width = width, .height = height});
+        Testing::Witness witness(display.name());
+        Testing::ManualExecutor executor;
+        Platform::XInputSink sink(display.name());
+        InputInjector injector(executor, sink);
+
+        Events expected;
+        const auto move = [&](int x, int y) {
+            injector.pointerMove(float(double(x) / width), float(double(y) / height),
+                                 {0, 0, double(width), double(height)});
+            expected.push_back(fmt::format("move {},{}", x, y));
+        };
+        for (int x = 0; x < width; ++x) {
+            move(x, height - 1 - x % height);
+        }
+        for (int y = 0; y < height; ++y) {
+            move(y, y);
+        }
+        EXPECT_EQ(witness.take(expected.size()), expected) << width << " wide";
+    }
 }
 
 TEST_F(InjectionOnX11, ButtonsClickDragAndDoubleClick) {

@@ -2,6 +2,8 @@
 
 #include <sys/xattr.h>
 
+#include <fstream>
+
 namespace Cavuno {
 namespace {
 
@@ -134,6 +136,24 @@ TEST_F(Wallpapers, AreCachedByRevisionAndRemovedOnUnpairing) {
     EXPECT_EQ(thumbnailWidth(), 0);
     EXPECT_FALSE(exists(folder));
     EXPECT_TRUE(rig.storedPaired().empty());
+}
+
+TEST_F(Wallpapers, ADamagedFileIsWrittenAgainWhenTheHostSendsItsRevision) {
+    stream();
+    host.send(wallpaper(7, 16));
+    for (const std::string damage : {"cut short", "garbage"}) {
+        Base::Bytes content = *Base::readFile(file);
+        if (damage == "cut short") {
+            content.resize(content.size() / 2);
+        } else {
+            std::ranges::fill(content, 0x5A);
+        }
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(content.data()), std::ssize(content));
+        host.send(wallpaper(7, 16));
+        EXPECT_EQ(Base::readFile(file), wallpaper(7, 16).data) << damage;
+        EXPECT_EQ(thumbnailWidth(), 16) << damage;
+    }
 }
 
 TEST_F(Wallpapers, GoWhenTheHostStopsSharingThem) {

@@ -3,8 +3,11 @@
 #include "Cavuno/Views/Pairing/QRCode.h"
 #include "Cavuno/Views/Sharing/HostPanel.h"
 #include "Cavuno/Views/Sharing/HostSettingsView.h"
+#include "Cavuno/Views/Sharing/PermissionsView.h"
+#include "Cavuno/Views/Sharing/PressureTestView.h"
 #include "Cavuno/Views/Sharing/SharingIndicator.h"
 #include "Cavuno/Views/Shell/MenuBarLabel.h"
+#include "Cavuno/Views/Style/Fonts.h"
 #include "support/Await.h"
 #include "support/Views/Inspection.h"
 #include "support/Views/ShellRig.h"
@@ -12,8 +15,12 @@
 
 #include <QAccessibleInterface>
 #include <QApplication>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
 
 #include <gtest/gtest.h>
+#include <qtestmouse.h>
 
 namespace Cavuno {
 namespace {
@@ -212,18 +219,61 @@ TEST_F(HostWindows, AFailedLoginItemSpringsBackAndSaysWhy) {
 
 TEST_F(HostWindows, CrashReportsAreMailedOrElseRevealed) {
     rig.diagnosticPayloads = {{Base::toBytes("{}"), executor.date()}};
-    rig.configuration.texts["SupportAddress"] = "help@example.org";
     HostSettingsView window(rig.context());
     stage.show(window);
+    // The maker's address unless a packager names another, and the user's own setting over both.
     perform(window, "Send by Email…");
+    rig.configuration.texts["SupportAddress"] = "help@example.org";
+    perform(window, "Send by Email…");
+    rig.defaults.set("supportAddress", std::string("it@example.net"));
+    perform(window, "Send by Email…");
+    ASSERT_EQ(rig.otherPrograms.composed.size(), 3U);
+    EXPECT_EQ(rig.otherPrograms.composed[0].recipient, "support@hollbet.llc");
+    EXPECT_EQ(rig.otherPrograms.composed[1].recipient, "help@example.org");
+    EXPECT_EQ(rig.otherPrograms.composed[2].recipient, "it@example.net");
     const Platform::Shell::Mail mail = rig.otherPrograms.composed.at(0);
-    EXPECT_EQ(mail.recipient, "help@example.org");
     EXPECT_EQ(mail.subject, "Cavuno crash reports (1.2.0 (34))");
     EXPECT_TRUE(rig.otherPrograms.revealed.empty());
 
     rig.otherPrograms.hasMailProgram = false;
     perform(window, "Send by Email…");
     EXPECT_EQ(rig.otherPrograms.revealed, mail.attachments);
+}
+
+TEST_F(HostWindows, TheReopenLinkTakesTheRoomItNeedsUpToItsLimit) {
+    rig.setPermissions(false, true);
+    PermissionsView window(rig.model());
+    stage.show(window);
+    const QAccessibleInterface* link = findElement(window, "Already turned on? Reopen Cavuno to apply it.");
+    ASSERT_TRUE(link);
+    // Its one line is longer than the limit.
+    EXPECT_EQ(link->rect().width(), Style::scaled(220));
+}
+
+TEST_F(HostWindows, ThePressureTestListGrowsWithItsWindowAndFollowsTheNewestLine) {
+    PressureTestView window;
+    stage.show(window);
+    auto* lines = window.findChild<QPlainTextEdit*>();
+    QWidget* canvas = window.childAt(200, 120);
+    const int firstHeight = lines->height();
+    window.resize(480, 900);
+    stage.settle();
+    EXPECT_GT(lines->height(), firstHeight + 100);
+
+    const QScrollBar& scrolled = *lines->verticalScrollBar();
+    for (int click = 1; click <= 130; ++click) {
+        QTest::mouseClick(canvas, Qt::LeftButton);
+        stage.settle();
+        ASSERT_EQ(scrolled.value(), scrolled.maximum()) << "after " << 2 * click << " lines";
+    }
+    EXPECT_EQ(lines->document()->blockCount(), 200);
+    EXPECT_EQ(lines->document()->lastBlock().text().toStdString(), "2 mouse pressure=0.00");
+
+    // A list that the user has scrolled back stays where it is, and shows what has moved there.
+    lines->verticalScrollBar()->setValue(20);
+    QTest::mouseClick(canvas, Qt::LeftButton);
+    stage.settle();
+    EXPECT_EQ(scrolled.value(), 20);
 }
 
 TEST(QRCode, TooLongATextGivesNoImage) {

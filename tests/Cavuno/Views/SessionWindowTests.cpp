@@ -2,6 +2,7 @@
 #include "Cavuno/Views/Session/PicturePainting.h"
 #include "Cavuno/Views/Session/ScrollPhases.h"
 #include "Cavuno/Views/Session/SessionVideoView.h"
+#include "WimbraKit/Input/InputMapping.h"
 #include "WimbraKit/Pairing/PairCode.h"
 #include "WimbraKit/Presentation/EndedReason.h"
 #include "support/Await.h"
@@ -197,17 +198,14 @@ TEST_F(VideoViewTest, ATouchpadPansWhileThePictureHasRoomAndScrollsTheHostOtherw
     swipe({{0, 192}, {0, 120}});
     EXPECT_EQ(sent(), (Sent{PointerMove{0.375, 0.375}})) << "a pan that meets the edge stays a pan";
 
-    swipe({{3, 120}});
-    EXPECT_EQ(sent(), (Sent{PointerMove{0.375, 0.375}, Scroll{{1, 40, ScrollPhase::began}},
-                            Scroll{{0, 0, ScrollPhase::ended}}}));
+    swipe({{0, 120}, {0, 120}});
+    EXPECT_EQ(sent(), Sent{}) << "one that sets off towards the edge it has reached stays local too";
 }
 
 TEST_F(VideoViewTest, EveryKeyGoesToTheHostWhileStreamingAndQuitNeverFires) {
     Names fired;
-    for (const char* keys : {"Ctrl+Q", "Ctrl+W"}) {
-        auto* shortcut = new QShortcut(QKeySequence(keys), &window(), [&fired, keys] { fired.push_back(keys); });
-        shortcut->setContext(Qt::ApplicationShortcut);
-    }
+    auto* quit = new QShortcut(QKeySequence("Ctrl+Q"), &window(), [&fired] { fired.emplace_back("Ctrl+Q"); });
+    quit->setContext(Qt::ApplicationShortcut);
     key(QEvent::KeyPress, Qt::Key_Tab, 23);
     key(QEvent::KeyRelease, Qt::Key_Tab, 23, 0, true);
     key(QEvent::KeyPress, Qt::Key_Tab, 23, 0, true);
@@ -216,14 +214,14 @@ TEST_F(VideoViewTest, EveryKeyGoesToTheHostWhileStreamingAndQuitNeverFires) {
     stage.press(Qt::CTRL | Qt::Key_W);
     EXPECT_EQ(sent(), (Sent{Messages::Key{43, true}, Messages::Key{43, false}}));
     EXPECT_EQ(fired, Names{});
+    EXPECT_TRUE(rig.sessionWindows.window(host.id)) << "Ctrl+W was the host's";
 
     // Also with the focus on a button of the card.
     host.close();
     stage.settle();
     stage.press(Qt::Key_Tab);
     stage.press(Qt::CTRL | Qt::Key_Q);
-    stage.press(Qt::CTRL | Qt::Key_W);
-    EXPECT_EQ(fired, Names{"Ctrl+W"});
+    EXPECT_EQ(fired, Names{});
 
     // The keyboard returns to the picture once that button has gone.
     stage.press(Qt::Key_Tab);
@@ -231,6 +229,22 @@ TEST_F(VideoViewTest, EveryKeyGoesToTheHostWhileStreamingAndQuitNeverFires) {
     rig.stream(host);
     key(QEvent::KeyPress, Qt::Key_A, 38);
     EXPECT_EQ(sent(), (Sent{Messages::Key{4, true}}));
+}
+
+TEST_F(SessionWindowTest, CtrlWClosesTheWindowAndEndsTheSessionWhileTheKeysAreNotTheHosts) {
+    for (const bool hasEnded : {false, true}) {
+        SCOPED_TRACE(hasEnded ? "from a button of the ended card" : "while connecting");
+        connect();
+        if (hasEnded) {
+            rig.stream(host);
+            host.close();
+            stage.settle();
+            stage.press(Qt::Key_Tab);
+        }
+        stage.press(Qt::CTRL | Qt::Key_W);
+        EXPECT_FALSE(rig.sessionWindows.window(host.id));
+        EXPECT_FALSE(rig.model().session());
+    }
 }
 
 TEST_F(VideoViewTest, LosingTheFocusReleasesWhatIsHeld) {
@@ -319,6 +333,36 @@ TEST(PicturePainting, CopiesPixelForPixelAtItsOwnSizeAndRepaintsEnoughWhenScaled
     }
 }
 
+// The view here is a pixel wider than the picture and an odd number of pixels taller: it is painted at its own size, on
+// whole pixels, half a pixel from where the zoom puts it.
+TEST(PicturePainting, EveryPixelOfAPicturePaintedAtItsOwnSizeIsHitExactly) {
+    for (const Base::Size screen : {Base::Size{1366, 768}, {1920, 1080}, {2560, 1440}, {3840, 2160}}) {
+        const Platform::Picture picture{int(screen.width), int(screen.height), int(screen.width), {}};
+        DesktopZoom zoom;
+        zoom.show(1, screen, {screen.width + 1, screen.height + 65});
+        const Base::Rect fitted = *zoom.videoRect();
+        const QRectF frame(fitted.x, fitted.y, fitted.width, fitted.height);
+        const QRect target = fittedPixels(picture, frame);
+        ASSERT_EQ(target.size(), QSize(picture.width, picture.height));
+
+        const auto hits = [&](QPoint pixel) {
+            const QPointF spot = framePoint(target.topLeft() + pixel, target, frame);
+            const std::optional<Base::Point> sent = zoom.normalizedPoint({spot.x(), spot.y()}, false);
+            return sent &&
+                   InputMapping::globalPoint({float(sent->x), float(sent->y)}, {0, 0, screen.width, screen.height}) ==
+                       Base::Point{double(pixel.x()), double(pixel.y())};
+        };
+        int misses = 0;
+        for (int x = 0; x < picture.width; ++x) {
+            misses += !hits({x, picture.height - 1 - x % picture.height});
+        }
+        for (int y = 0; y < picture.height; ++y) {
+            misses += !hits({picture.width - 1 - y, y});
+        }
+        EXPECT_EQ(misses, 0) << screen.width << " wide";
+    }
+}
+
 TEST_F(SessionWindowTest, FollowsItsComputersSessionAndNeverEndsAnothers) {
     connect();
     SessionWindow* first = &window();
@@ -377,7 +421,7 @@ TEST_F(SessionWindowTest, TheEndedCardOffersTheOneActionThatHelps) {
         rig.stream(host);
         host.send(Messages::ControlTakenOver{"iPad"});
         EXPECT_EQ(spokenNames(window()),
-                  (Names{"Remote display", "Couldn’t connect to “Studio”",
+                  (Names{"Remote display", "Disconnected from “Studio”",
                          "Another device (iPad) took control of “Studio”.", "Close", "Take Control Back"}));
         byKeyboard ? stage.press(Qt::Key_Return) : perform(window(), "Take Control Back");
         EXPECT_TRUE(findElement(window(), "Connecting to “Studio”…"));

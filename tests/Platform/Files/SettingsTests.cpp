@@ -2,6 +2,8 @@
 #include "Platform/Linux/Files/XdgFolders.h"
 #include "support/TemporaryFolder.h"
 
+#include <fmt/format.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace Platform {
@@ -21,9 +23,9 @@ TEST(FileUserDefaults, EveryTypeSurvivesARestartAndFalseIsNotAbsent) {
     };
     FileUserDefaults first(home.folders());
     for (const auto& [key, value] : values) {
-        first.set(key, value);
+        first.store(key, value);
     }
-    first.set("gone", true);
+    first.store("gone", true);
     first.remove("gone");
 
     const FileUserDefaults second(home.folders());
@@ -35,17 +37,74 @@ TEST(FileUserDefaults, EveryTypeSurvivesARestartAndFalseIsNotAbsent) {
     EXPECT_EQ(second.get<bool>("text"), std::nullopt);
 }
 
-TEST(FileUserDefaults, ADamagedFileIsSetAsideNotOverwritten) {
-    const Testing::TemporaryFolder home;
-    Testing::writeText(home / ".config/cavuno/defaults.json", "{\"precious\": tru");
-    FileUserDefaults(home.folders()).set("new", true);
-
-    std::string contents;
+std::vector<Base::Path> keptAside(const Testing::TemporaryFolder& home) {
+    std::vector<Base::Path> files;
     for (const auto& file : std::filesystem::directory_iterator(home / ".config/cavuno")) {
-        contents += Testing::readText(file);
+        if (file.path().filename() != "defaults.json") {
+            files.push_back(file.path());
+        }
     }
-    EXPECT_NE(contents.find("{\"precious\": tru"), std::string::npos);
-    EXPECT_EQ(FileUserDefaults(home.folders()).get<bool>("new"), true);
+    return files;
+}
+
+TEST(FileUserDefaults, ADamagedFileKeepsWhatCanBeReadAndIsCopiedAsideOnce) {
+    constexpr std::string_view identity = R"("deviceID": "6B29FC40-CA47-1067-B31D-00DD010662DA")";
+    const struct {
+        const char* damage;
+        std::string file;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"cut short", fmt::format("{{\n  {},\n  \"sharesClipboard\": fal", identity), {"deviceID"}},
+        {"garbage after", fmt::format("{{{}, \"flag\": true}}\x01garbage", identity), {"deviceID", "flag"}},
+        {"values of unknown kinds",
+         fmt::format(R"({{"counts": {{"counts": {{"a": "x"}}}}, {}, "list": [1], "odd": {{}}, "flag": false}})",
+                     identity),
+         {"deviceID", "flag"}},
+        {"not settings", "[\"deviceID\"]", {}},
+        {"garbage", std::string("\0\xff garbage", 10), {}},
+    };
+    for (const auto& [damage, file, kept] : cases) {
+        const Testing::TemporaryFolder home;
+        Testing::writeText(home / ".config/cavuno/defaults.json", file);
+        {
+            const FileUserDefaults first(home.folders());
+            ASSERT_TRUE(first.damage()) << damage;
+            EXPECT_THAT(first.damage()->keptAs, testing::Optional(testing::ResultOf(&Testing::readText, file)))
+                << damage;
+            for (const std::string& key : {"deviceID", "flag"}) {
+                EXPECT_EQ(first.value(key).has_value(), std::ranges::count(kept, key) > 0) << damage << " " << key;
+            }
+            EXPECT_EQ(first.get<std::string>("deviceID").has_value(), !kept.empty()) << damage;
+        }
+        // What was kept was written again whole, so the next start finds nothing wrong.
+        const FileUserDefaults second(home.folders());
+        EXPECT_EQ(second.damage(), std::nullopt) << damage;
+        EXPECT_EQ(second.get<std::string>("deviceID").has_value(), !kept.empty()) << damage;
+        EXPECT_THAT(keptAside(home), testing::SizeIs(1)) << damage;
+    }
+}
+
+TEST(FileUserDefaults, AChangeThatCannotBeStoredThrowsAndIsNotKeptEvenByALaterSave) {
+    const Testing::TemporaryFolder home;
+    FileUserDefaults defaults(home.folders());
+    defaults.store("flag", true);
+    defaults.store("count", std::int64_t{1});
+    // A folder that has become a file stands for any write that fails.
+    std::filesystem::rename(home / ".config/cavuno", home / "cavuno.moved");
+    Testing::writeText(home / ".config/cavuno", "");
+
+    EXPECT_THROW(defaults.store("flag", false), std::system_error);
+    defaults.remove("count");
+    EXPECT_EQ(defaults.get<bool>("flag"), true);
+    EXPECT_EQ(defaults.get<std::int64_t>("count"), 1);
+
+    std::filesystem::remove(home / ".config/cavuno");
+    std::filesystem::rename(home / "cavuno.moved", home / ".config/cavuno");
+    defaults.store("other", true);
+    const FileUserDefaults restarted(home.folders());
+    EXPECT_EQ(restarted.get<bool>("flag"), true);
+    EXPECT_EQ(restarted.get<std::int64_t>("count"), 1);
+    EXPECT_EQ(restarted.get<bool>("other"), true);
 }
 
 TEST(ApplicationConfiguration, TheUsersFileWinsKeyByKeyAndADamagedOneIsPassedOver) {

@@ -2,6 +2,7 @@
 #include "WimbraKit/Input/InputMapping.h"
 #include "WimbraKit/Input/ScrollCoalescer.h"
 #include "WimbraKit/Input/TouchScroll.h"
+#include "WimbraKit/Presentation/DesktopZoom.h"
 #include "WimbraKit/Presentation/Viewport.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +36,34 @@ TEST(InputMapping, PlacesThePictureByFitModeAndZoom) {
 
 TEST(InputMapping, CursorsStayOnThePicture) {
     EXPECT_EQ(InputMapping::globalPoint({-0.5, 2}, {0, 0, 1440, 900}), (Point{0, 899}));
+    EXPECT_EQ(InputMapping::globalPoint({NAN, INFINITY}, {1440, 0, 1024, 768}), (Point{1440, 767}));
+    EXPECT_EQ(InputMapping::globalPoint({-INFINITY, 0.5}, {1440, 0, 1024, 768}), (Point{1440, 384}));
     EXPECT_EQ(InputMapping::movedCursor({0.5, 0.5}, {25, -500}, {0, 0, 200, 100}, 2), (Point{0.75, 0}));
     EXPECT_EQ(InputMapping::movedCursor({0.5, 0.5}, {25, -500}, {0, 0, 0, 100}, 2), (Point{0.5, 0.5}));
+}
+
+// A viewer at 1:1 sends x / width for the pixel x. Through the wire's float, that often comes back a little below x.
+TEST(InputMapping, EveryPixelOfTheScreenIsHitExactlyFromAViewAtOneToOne) {
+    for (const Size screen : {Size{1366, 768}, {1920, 1080}, {2560, 1440}, {3840, 2160}}) {
+        DesktopZoom zoom;
+        zoom.show(1, screen, screen);
+        for (const double left : {0.0, 2560.0}) {
+            const Rect bounds{left, 0, screen.width, screen.height};
+            const auto hits = [&](Point pixel) {
+                const Point sent = *zoom.normalizedPoint(pixel, false);
+                const Point hit = InputMapping::globalPoint({float(sent.x), float(sent.y)}, bounds);
+                return hit == Point{left + pixel.x, pixel.y};
+            };
+            int misses = 0;
+            for (double x = 0; x < screen.width; ++x) {
+                misses += !hits({x, screen.height - 1 - std::fmod(x, screen.height)});
+            }
+            for (double y = 0; y < screen.height; ++y) {
+                misses += !hits({screen.width - 1 - y, y});
+            }
+            EXPECT_EQ(misses, 0) << screen.width << " wide, from " << left;
+        }
+    }
 }
 
 TEST(AppKitInput, ScrollsByLinesOrPointsAndDropsPhasesThatTheProtocolLacks) {

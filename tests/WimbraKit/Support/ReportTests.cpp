@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <csignal>
 
@@ -50,6 +51,29 @@ TEST(FileLog, AFailedRotationLosesNothing) {
         log.write("b", morning);
     }
     EXPECT_EQ(readText(folder / "host.log"), line("a") + line("b"));
+}
+
+TEST(FileLog, ALineThatDoesNotFitOnTheDiskLeavesNoHalfBehind) {
+    const Testing::TemporaryFolder folder;
+    FileLog log(folder / "host.log", 1000);
+    log.write("a", morning);
+    log.flush();
+
+    // A file size limit cuts writes short as a full disk does.
+    rlimit former{};
+    ::getrlimit(RLIMIT_FSIZE, &former);
+    const auto formerHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tight = former;
+    tight.rlim_cur = line("a").size() + line("bbbbbbbb").size() / 2;
+    ::setrlimit(RLIMIT_FSIZE, &tight);
+    log.write("bbbbbbbb", morning);
+    log.flush();
+    ::setrlimit(RLIMIT_FSIZE, &former);
+    std::signal(SIGXFSZ, formerHandler);
+
+    log.write("c", morning);
+    log.flush();
+    EXPECT_EQ(readText(folder / "host.log"), line("a") + line("c"));
 }
 
 TEST(DiagnosticReports, SavesEachPayloadOnceAndKeepsTheNewest) {

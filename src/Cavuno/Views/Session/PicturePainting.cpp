@@ -15,6 +15,14 @@ QRect fittedPixels(const Platform::Picture& picture, const QRectF& frame) {
     return {(frame.center() - QPointF(size.width(), size.height()) / 2).toPoint(), size};
 }
 
+QPointF framePoint(QPointF pixel, const QRect& target, const QRectF& frame) {
+    if (target.isEmpty()) {
+        return pixel;
+    }
+    return {frame.x() + (pixel.x() - target.x()) * frame.width() / target.width(),
+            frame.y() + (pixel.y() - target.y()) * frame.height() / target.height()};
+}
+
 QRect affectedPixels(const Platform::Picture& picture, const QRect& target, Platform::RowRange rows) {
     const double scale = static_cast<double>(target.height()) / picture.height;
     // The filter spreads a row into its neighbours.

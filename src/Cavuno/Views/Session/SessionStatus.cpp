@@ -56,7 +56,10 @@ EndedCard endedCardFor(const ClientSession& session, const ConnectFailure& failu
     const auto actions = failure.actions(session.transport().value_or(Transport::lan), false, byCode);
     const auto offers = [&](ConnectAction action) { return std::count(actions.begin(), actions.end(), action) > 0; };
 
-    EndedCard card{ConnectFailure::title(name), endedReason(failure, name, byCode)};
+    // Control is taken over only from a viewer that was connected.
+    const std::string title = failure.as<ConnectFailures::TakenOver>() ? localized("Disconnected from “{}”", name)
+                                                                       : ConnectFailure::title(name);
+    EndedCard card{title, endedReason(failure, name, byCode)};
     if (offers(ConnectAction::retakeControl)) {
         card.remedy = localized("Take Control Back");
     } else if (offers(ConnectAction::retry)) {

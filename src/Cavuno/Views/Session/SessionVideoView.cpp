@@ -45,11 +45,6 @@ QPointF wheelAngle(const QWheelEvent& event) {
     return event.modifiers().testFlag(Qt::AltModifier) ? event.angleDelta().transposed() : event.angleDelta();
 }
 
-/// Whether the picture has room to follow fingers that set off along `delta`, leaving aside their drift across it.
-bool canFollow(DesktopZoom zoom, QPointF delta) {
-    return std::abs(delta.x()) > std::abs(delta.y()) ? zoom.pan(delta.x(), 0) : zoom.pan(0, delta.y());
-}
-
 QRectF scaledBy(const QRectF& rect, double factor) {
     return {rect.topLeft() * factor, rect.size() * factor};
 }
@@ -192,6 +187,23 @@ QRect SessionVideoView::pictureTarget(const Platform::Picture& picture) const {
     return fittedPixels(picture, scaledBy(frame, devicePixelRatioF()));
 }
 
+// A picture at its own size must have the pointer name the very pixel under it, which the host then finds exactly. A
+// scaled one blends its pixels anyway.
+QPointF SessionVideoView::pictureSpot(QPointF pointer) const {
+    const std::shared_ptr<const Platform::Picture> picture = session_->displayLayer().picture();
+    const std::optional<Base::Rect> video = zoom_.videoRect();
+    if (!picture || !video) {
+        return pointer;
+    }
+    const QRect target = pictureTarget(*picture);
+    if (target.size() != QSize(picture->width, picture->height)) {
+        return pointer;
+    }
+    const double ratio = devicePixelRatioF();
+    const QRectF frame = scaledBy(QRectF(video->x, video->y, video->width, video->height), ratio);
+    return framePoint(pointer * ratio, target, frame) / ratio;
+}
+
 void SessionVideoView::showPicture(Platform::RowRange changedRows) {
     // Painted now, not on a later turn of the event loop.
     const std::shared_ptr<const Platform::Picture> picture = session_->displayLayer().picture();
@@ -205,13 +217,14 @@ void SessionVideoView::showPicture(Platform::RowRange changedRows) {
 
 void SessionVideoView::sendPointer(QPointF pointer) {
     // A drag that leaves the picture goes on along its edge.
-    if (const std::optional<Base::Point> point = zoom_.normalizedPoint(toPoint(pointer), !heldButtons_.empty())) {
+    const Base::Point spot = toPoint(pictureSpot(pointer));
+    if (const std::optional<Base::Point> point = zoom_.normalizedPoint(spot, !heldButtons_.empty())) {
         session_->send(Messages::PointerMove{static_cast<float>(point->x), static_cast<float>(point->y)});
     }
 }
 
 void SessionVideoView::pressButton(MouseButton button, QPointF pointer) {
-    if (zoom_.normalizedPoint(toPoint(pointer), false) && heldButtons_.insert(button).second) {
+    if (zoom_.normalizedPoint(toPoint(pictureSpot(pointer)), false) && heldButtons_.insert(button).second) {
         sendPointer(pointer);
         session_->send(Messages::PointerButton{button, true});
     }
@@ -224,8 +237,9 @@ void SessionVideoView::releaseButton(MouseButton button) {
 }
 
 void SessionVideoView::scroll(QPointF delta, unsigned phase, QPointF pointer) {
-    // Only a gesture's first step decides. One that sets off against the picture's edge is left to the host.
-    if (zoom_.scrollTarget(canFollow(zoom_, delta), phase, AppKitInput::none) == DesktopZoom::ScrollTarget::view) {
+    // Only a gesture's first step decides: while the picture is zoomed in, the whole gesture pans it, also where it has
+    // reached its edge, so that the host never scrolls under a picture that the user meant to move.
+    if (zoom_.scrollTarget(true, phase, AppKitInput::none) == DesktopZoom::ScrollTarget::view) {
         zoomChanged(zoom_.pan(delta.x(), delta.y()), pointer);
     } else {
         sendScroll(AppKitInput::scroll(delta.x(), delta.y(), true, phase, AppKitInput::none), pointer);

@@ -18,7 +18,7 @@ class ClientSession;
 
 /// Shows a session's picture and sends it the input made on it. Main thread only.
 ///
-/// Zoom and pan stay on this side. A touchpad pinches, and its scrolling pans as long as the picture has room to move.
+/// Zoom and pan stay on this side. A touchpad pinches, and its scrolling pans the picture while it is zoomed in.
 /// A wheel always scrolls the host, unless Ctrl and Shift are held: it then zooms, dragging with it pressed pans, and
 /// double-clicking it switches between twice the size and the fit.
 ///
@@ -44,6 +44,8 @@ private:
     void refreshZoom();
     void zoomChanged(bool didChange, QPointF pointer);
     [[nodiscard]] QRect pictureTarget(const Platform::Picture& picture) const;
+    /// The point of the zoom's picture that lies under `pointer` as the picture is painted.
+    [[nodiscard]] QPointF pictureSpot(QPointF pointer) const;
     void showPicture(Platform::RowRange changedRows);
 
     void sendPointer(QPointF pointer);

@@ -5,6 +5,7 @@
 #include "Cavuno/Views/Session/Viewer.h"
 
 #include <QScreen>
+#include <QShortcut>
 
 namespace Cavuno {
 
@@ -25,6 +26,8 @@ SessionWindow::SessionWindow(Viewer& viewer, const Base::UUID& hostID)
     setMinimumSize(smallestSize);
     resize(defaultSize.boundedTo(screen()->availableSize() - frameAllowance));
     setContent(content_);
+    // While streaming, the picture takes this for the host before the shortcut can see it.
+    new QShortcut(Qt::CTRL | Qt::Key_W, this, this, &QWidget::close);
 
     watch(this, [this] { return viewer_.session(hostID_); }, [this](const auto& session) { adopt(session); });
     Style::bind(this, [this] {

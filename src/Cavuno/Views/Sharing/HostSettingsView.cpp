@@ -19,8 +19,15 @@ using namespace Style;
 using Base::localized;
 using LoginStatus = Platform::LoginItem::Status;
 
-constexpr std::string_view supportAddressKey = "SupportAddress";
 constexpr int rowSpacing = 10;
+
+/// Where crash reports are mailed: the user's setting, else the packager's, else the maker's support mailbox.
+std::string supportAddress(const ShellContext& context) {
+    if (std::optional<std::string> chosen = context.defaults.get<std::string>("supportAddress")) {
+        return *chosen;
+    }
+    return context.configuration.text("SupportAddress").value_or("support@hollbet.llc");
+}
 
 Text* description(const std::string& content) {
     return secondaryText(content, Fonts::callout);
@@ -36,8 +43,23 @@ QWidget* toggleRow(const std::string& title, const std::string& explanation, std
                    withHint(explanation, toggleSwitch(title, std::move(read), std::move(write))));
 }
 
+QWidget* failureLine(std::function<std::optional<std::string>()> failure) {
+    return following(std::move(failure), [](const std::optional<std::string>& reason) {
+        return reason ? text(*reason, {.color = Colors::danger}) : nullptr;
+    });
+}
+
 QWidget* settingRow(const std::string& title, const std::string& explanation, HostSetting& setting) {
-    return toggleRow(title, explanation, [&setting] { return *setting; }, [&setting](bool on) { setting = on; });
+    return column({.spacing = 4},
+                  {
+                      toggleRow(
+                          title, explanation, [&setting] { return *setting; }, [&setting](bool on) { setting = on; }),
+                      failureLine([&setting]() -> std::optional<std::string> {
+                          const auto& reason = setting.failure();
+                          return reason ? std::optional(localized("Couldn’t save the change: {}", *reason))
+                                        : std::nullopt;
+                      }),
+                  });
 }
 
 QWidget* section(const std::string& title, std::initializer_list<QWidget*> rows) {
@@ -110,8 +132,7 @@ QWidget* HostSettingsView::generalSection() {
                     ? localized("Cavuno is ready in the menu bar without opening it yourself.")
                     : localized("Cavuno opens its panel when you log in, ready without starting it yourself."),
                 [this] { return *opensAtLogin_; }, [this](bool on) { updateLoginItem(on); }),
-            following([this] { return *loginError_; },
-                      [](const auto& error) { return error ? text(*error, {.color = Colors::danger}) : nullptr; }),
+            failureLine([this] { return *loginError_; }),
             visibleWhen([this] { return !reports_->empty(); }, reportRows()),
         });
 }
@@ -170,7 +191,7 @@ Base::Task<> HostSettingsView::emailReports() {
         co_return;
     }
     const Platform::Shell::Mail mail{
-        .recipient = context_.configuration.text(supportAddressKey).value_or(""),
+        .recipient = supportAddress(context_),
         .subject =
             localized("Cavuno crash reports ({} ({}))", context_.application.version, context_.application.build),
         .attachments = *reports_,

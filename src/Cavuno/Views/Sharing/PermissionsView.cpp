@@ -71,8 +71,9 @@ QWidget* statusColumn(HostModel& model, HostPermission permission, std::optional
         Button* reopen = linkButton(
             localized("Already turned on? Reopen Cavuno to apply it."), [&model] { model.relaunch(); }, Fonts::callout,
             Align::trailing);
-        status->add(fixedWidth(
-            scaled(160), toolTip(localized("macOS may need to reopen the app to apply Screen Recording."), reopen)));
+        // As wide as it needs up to that, and never squeezed narrower by the text beside it.
+        status->add(uncompressed(maximumWidth(
+            scaled(220), toolTip(localized("macOS may need to reopen the app to apply Screen Recording."), reopen))));
     }
     return status;
 }

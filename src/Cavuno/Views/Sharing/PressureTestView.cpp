@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTabletEvent>
 
 namespace Cavuno {
@@ -69,6 +70,16 @@ private:
     std::function<void(const std::string&)> log_;
 };
 
+/// Adds `line` at the bottom and shows it. Once the list is full its rows keep their places, and the lines move up
+/// through them: at the bottom, the newest stays in sight.
+void append(QPlainTextEdit& lines, const std::string& line) {
+    QScrollBar& scrolled = *lines.verticalScrollBar();
+    const bool isFull = lines.blockCount() == maxLines;
+    const int position = scrolled.value();
+    lines.appendPlainText(toQString(line));
+    scrolled.setValue(isFull ? position : scrolled.maximum());
+}
+
 } // namespace
 
 PressureTestView::PressureTestView() {
@@ -78,10 +89,9 @@ PressureTestView::PressureTestView() {
     lines->viewport()->setAutoFillBackground(false);
     lines->setFont(Fonts::caption.monospaced().resolve());
     lines->setMaximumBlockCount(maxLines);
-    lines->setFixedHeight(160);
+    lines->setMinimumHeight(160);
 
-    auto* canvas =
-        new PressureCanvasView([lines](const std::string& line) { lines->appendPlainText(toQString(line)); });
+    auto* canvas = new PressureCanvasView([lines](const std::string& line) { append(*lines, line); });
     canvas->setMinimumHeight(240);
 
     setTitle(localized("Pressure Test"));
@@ -90,7 +100,7 @@ PressureTestView::PressureTestView() {
     setContent(column({.padding = 16}, {
                                            text(localized("Draw here with Apple Pencil from your iPad.")),
                                            fillWidth(fillHeight(spokenAs(localized("Drawing area"), canvas))),
-                                           spokenAs(localized("Events"), lines),
+                                           fillWidth(fillHeight(spokenAs(localized("Events"), lines))),
                                        }));
 }
 

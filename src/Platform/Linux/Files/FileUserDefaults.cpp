@@ -3,6 +3,7 @@
 #include "Base/Function.h"
 #include "Base/Json.h"
 #include "Base/Log.h"
+#include "Base/Text.h"
 
 namespace Platform {
 namespace {
@@ -45,16 +46,14 @@ UserDefaults::Value fromJson(const Json& json) {
 } // namespace
 
 FileUserDefaults::FileUserDefaults(const Folders& folders) : file_(folders.configuration / "cavuno" / "defaults.json") {
+    std::optional<std::string> damage;
     try {
-        load();
+        damage = load();
     } catch (const std::exception& failure) {
-        values_.clear();
-        const Base::Path aside = file_.string() + Base::formatUTC(Base::WallClock::now(), ".damaged-%Y%m%d-%H%M%S");
-        std::error_code error;
-        std::filesystem::rename(file_, aside, error);
-        mayWrite_ = !error;
-        logger.error("The settings cannot be read ({}); {}", failure.what(),
-                     mayWrite_ ? "the file is kept as " + aside.string() : "changes will not be saved");
+        damage = failure.what();
+    }
+    if (damage) {
+        setAside(std::move(*damage));
     }
 }
 
@@ -64,42 +63,103 @@ std::optional<UserDefaults::Value> FileUserDefaults::value(std::string_view key)
     return found == values_.end() ? std::nullopt : std::optional(found->second);
 }
 
-void FileUserDefaults::set(std::string_view key, Value value) {
+void FileUserDefaults::store(std::string_view key, Value value) {
     const std::lock_guard lock(mutex_);
-    const auto [entry, isNew] = values_.try_emplace(std::string(key), value);
-    if (isNew || entry->second != value) {
-        entry->second = std::move(value);
-        save();
+    if (const auto found = values_.find(key); found != values_.end() && found->second == value) {
+        return;
     }
+    Values changed = values_;
+    changed.insert_or_assign(std::string(key), std::move(value));
+    save(changed);
+    values_ = std::move(changed);
 }
 
 void FileUserDefaults::remove(std::string_view key) {
     const std::lock_guard lock(mutex_);
-    if (values_.erase(std::string(key)) > 0) {
-        save();
+    if (!values_.contains(key)) {
+        return;
+    }
+    Values changed = values_;
+    changed.erase(changed.find(key));
+    try {
+        save(changed);
+        values_ = std::move(changed);
+    } catch (const std::exception&) {
+        // Logged; the key stays, as it does on disk.
     }
 }
 
-void FileUserDefaults::load() {
-    if (const std::optional<Base::Bytes> content = Base::readFile(file_)) {
-        for (const auto& [key, value] : Base::parseJson(*content).get<Json::object_t>()) {
-            values_.emplace(key, fromJson(value));
+std::optional<std::string> FileUserDefaults::load() {
+    const std::optional<Base::Bytes> content = Base::readFile(file_);
+    if (!content) {
+        return std::nullopt;
+    }
+    // Each value is taken as soon as it has been parsed, so that what stands before damage is kept.
+    bool isObject = false;
+    std::string name;
+    std::vector<std::string> unreadable;
+    const auto take = [&](int depth, Json::parse_event_t event, Json& parsed) {
+        using enum Json::parse_event_t;
+        isObject = isObject || (depth == 0 && event == object_start);
+        if (depth != 1 || !isObject) {
+            return true;
+        }
+        if (event == key) {
+            name = parsed.get<std::string>();
+        } else if (event == value || event == object_end || event == array_end) {
+            try {
+                values_.insert_or_assign(name, fromJson(parsed));
+            } catch (const std::exception&) {
+                unreadable.push_back(name);
+            }
+            return false; // Taken: the document need not keep it.
+        }
+        return true;
+    };
+    const bool isComplete = !Json::parse(content->begin(), content->end(), take, false).is_discarded();
+    if (!isObject) {
+        return "it holds no settings";
+    }
+    if (!isComplete) {
+        return "it is cut short or damaged";
+    }
+    if (!unreadable.empty()) {
+        return "some of its values are of an unknown kind (" + Base::joined(unreadable, ", ") + ")";
+    }
+    return std::nullopt;
+}
+
+void FileUserDefaults::setAside(std::string reason) {
+    const Base::Path aside = file_.string() + Base::formatUTC(Base::WallClock::now(), ".damaged-%Y%m%d-%H%M%S");
+    std::error_code error;
+    std::filesystem::copy_file(file_, aside, error);
+    mayWrite_ = !error;
+    damage_ = Damage{.reason = reason, .keptAs = mayWrite_ ? std::optional(aside) : std::nullopt};
+    logger.error("Some settings cannot be read ({}); {}", reason,
+                 mayWrite_ ? "the file was kept as " + aside.string()
+                           : "copying the file aside failed (" + error.message() + "), so no change will be saved");
+    if (mayWrite_) {
+        try {
+            save(values_);
+        } catch (const std::exception&) {
+            // Logged. The damaged file is still in its place, and the next start reads it again.
         }
     }
 }
 
-void FileUserDefaults::save() const {
+void FileUserDefaults::save(const Values& values) const {
     if (!mayWrite_) {
-        return;
+        throw std::runtime_error("The settings file is damaged, and could not be kept aside to be replaced.");
     }
     Json object = Json::object();
-    for (const auto& [key, value] : values_) {
+    for (const auto& [key, value] : values) {
         object[key] = toJson(value);
     }
     try {
         Base::writeFileAtomically(file_, Base::asBytes(object.dump(2, ' ', false, Json::error_handler_t::replace)));
     } catch (const std::exception& failure) {
         logger.error("Saving the settings failed: {}", failure.what());
+        throw;
     }
 }
 

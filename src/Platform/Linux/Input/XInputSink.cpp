@@ -108,7 +108,7 @@ bool XInputSink::isAvailable() const {
 
 void XInputSink::movePointer(Base::Point position) {
     post([position](Desktop& desktop) {
-        desktop.device.move(Base::truncated<std::int16_t>(position.x), Base::truncated<std::int16_t>(position.y));
+        desktop.device.move(Base::rounded<std::int16_t>(position.x), Base::rounded<std::int16_t>(position.y));
     });
 }
 

@@ -226,12 +226,22 @@ TEST_F(DesktopGiveBack, WhenAPauseRunsOutAsDoesAStrangersPairingPrompt) {
     expectEverythingBack();
 }
 
-// A viewer that is killed says no goodbye, so this waits out the connection's idle time-out.
-TEST_F(DesktopGiveBack, WhenTheViewerVanishesInputFirst) {
+// A viewer that is killed says no goodbye, and a stranger whose prompt is shown neither: only the connections' idle
+// time-out tells the host, which must not keep the screen, the speakers or the prompt for long.
+TEST_F(DesktopGiveBack, WhenTheViewerVanishesInputFirstAndTheRestWithinSeconds) {
+    ViewerDevice strangersDevice = host.makeDevice();
+    const auto stranger = host.connect(strangersDevice);
+    stranger->hello("Laptop");
+    stranger->requestPairing();
+    host.waitFor("the prompt", [&] { return host.model().pairPrompt->has_value(); });
+
+    const auto cutAt = std::chrono::steady_clock::now();
     const Base::Hold silence = host.viewerNetwork.cut("eth0");
     waitUntilInputIsReleased();
     EXPECT_TRUE(host.log.contains("releasing held input"));
-    host.waitFor("the connection to time out", [&] { return host.model().sessionCount() == 0; }, 90s);
+    host.waitFor("the connections to time out", [&] { return host.model().sessionCount() == 0; }, 60s);
+    EXPECT_LT(std::chrono::steady_clock::now() - cutAt, 9s);
+    EXPECT_EQ(*host.model().pairPrompt, std::nullopt);
     expectEverythingBack();
 }
 

@@ -85,6 +85,21 @@ TEST_F(Viewing, AHostPairedByCodeSharesPictureSoundAndInput) {
     host.waitFor("the session's end", [&] { return host.model().sessionCount() == 0 && !host.isAnyKeyDown(); });
 }
 
+// The viewer's user cancels after the host's user allowed it: the host must let go at once, not when it times out.
+TEST_F(Viewing, ACancelAfterTheHostsAllowEndsTheHostsSessionAtOnce) {
+    discover();
+    viewer.model().pairDiscovered(viewer.model().hosts().at(0));
+    host.waitFor("the prompt", [&] { return host.model().pairPrompt->has_value(); });
+    host.model().resolvePairPrompt(host.model().pairPrompt->value().id, PairRequestGate::Outcome::allowed);
+    host.waitFor("the approval", [&] { return host.model().approvedDevices->devices().size() == 1; });
+    ASSERT_EQ(host.model().sessionCount(), 1U);
+
+    const auto cancelledAt = std::chrono::steady_clock::now();
+    viewer.model().endSession();
+    host.waitFor("the session's end", [&] { return host.model().sessionCount() == 0; });
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelledAt, 1s);
+}
+
 TEST_F(Viewing, APairingByLinkOutlastsARestartOfBoth) {
     paint(red);
     pairByLink();
