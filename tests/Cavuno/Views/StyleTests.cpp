@@ -9,6 +9,7 @@
 #include "support/Views/Inspection.h"
 #include "support/Views/ViewStage.h"
 
+#include <QLineEdit>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -188,6 +189,29 @@ TEST_F(Styled, ADestructiveAlertNeedsADeliberateChoice) {
 
     perform(*Alert::show(&window, content), "Forget");
     EXPECT_EQ(pressed, Names{"forget"});
+}
+
+TEST_F(Styled, AChildThatWentAfterAScreenReaderCountedIsNothing) {
+    // The accessibility bus passes on any index that a screen reader asks for, unchecked.
+    Stack* content = column({}, {text("Tall")});
+    content->setMinimumHeight(600);
+    QWidget* area = scrolling(content);
+    window.setContent(area);
+    window.resize(200, 100);
+    stage.show(window);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(area);
+    ASSERT_EQ(element->childCount(), 2) << "the view and its scroll bar";
+
+    content->setMinimumHeight(0);
+    stage.settle();
+    EXPECT_EQ(element->childCount(), 1);
+    EXPECT_EQ(element->child(1), nullptr);
+    EXPECT_EQ(element->role(), QAccessible::Client);
+
+    for (QWidget* control : std::initializer_list<QWidget*>{textField("Name", ""), button("Go", {}), text("Words")}) {
+        QAccessibleInterface* other = QAccessible::queryAccessibleInterface(control);
+        EXPECT_EQ(other->child(other->childCount()), nullptr) << control->metaObject()->className();
+    }
 }
 
 } // namespace

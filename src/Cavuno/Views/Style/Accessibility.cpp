@@ -149,6 +149,13 @@ private:
     [[nodiscard]] QPushButton* button() const { return static_cast<QPushButton*>(widget()); }
 };
 
+/// Where Qt's own element would not do. Its scroll area reads past the end of its children when it is asked for one
+/// that is not there, as a screen reader is whose count dates from before a scroll bar hid, and reports whatever it
+/// finds.
+bool replacesQtsElement(const QString& className) {
+    return className == QLatin1String("QScrollArea") || className == QLatin1String("QAbstractScrollArea");
+}
+
 // Qt asks once per class, from the most derived up, so "QWidget" means that no control claimed it.
 QAccessibleInterface* makeElement(const QString& className, QObject* object) {
     if (!object || !object->isWidgetType()) {
@@ -162,7 +169,8 @@ QAccessibleInterface* makeElement(const QString& className, QObject* object) {
     if (auto* button = qobject_cast<QPushButton*>(widget)) {
         return new ButtonElement(button);
     }
-    const bool isOurs = className == QLatin1String("QWidget") || traitsOf(*widget).role.has_value();
+    const bool isOurs =
+        className == QLatin1String("QWidget") || replacesQtsElement(className) || traitsOf(*widget).role.has_value();
     return isOurs ? new Element(widget) : nullptr;
 }
 
