@@ -1,5 +1,6 @@
 # Shared by the scripts beside it: goes to the top of the checkout and offers the steps that they all take.
 set -euo pipefail
+invoked_from=$PWD
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 # install_packages LIST…: installs whichever packages of those lists are missing. It never removes a package to make
@@ -126,6 +127,41 @@ answer_help() {
         fi
         exec /usr/bin/python3 "$program" --help
     done
+}
+
+# install_prefix [--prefix FOLDER]: the folder to install into, /usr/local unless the arguments name another, taken
+# from the folder that the command was given in, as cmake --install takes it.
+install_prefix() {
+    if (($# == 0)); then
+        echo /usr/local
+    elif [[ $1 == --prefix && $# == 2 ]]; then
+        (cd "$invoked_from" && realpath --canonicalize-missing -- "$2")
+    else
+        echo "Usage: scripts/$(basename "$0") [--prefix FOLDER]" >&2
+        return 2
+    fi
+}
+
+# stage_release PREFIX: installs the release build as it would go into PREFIX, but into a new folder, and prints that
+# folder's copy of PREFIX. It runs as this user, so that nothing in the build folder comes to belong to root.
+stage_release() {
+    local stage
+    stage=$(mktemp --directory)
+    if ! DESTDIR=$stage cmake --install build/release --prefix "$1" >/dev/null; then
+        echo "Some of build/release belongs to another user, maybe root: sudo chown -R $(id -un) build" >&2
+        rm -rf "$stage"
+        return 1
+    fi
+    echo "$stage$1"
+}
+
+# root_for FOLDER: sudo, where this user may not write into FOLDER, or into the nearest folder above it that exists.
+root_for() {
+    local folder=$1
+    while [[ ! -e $folder ]]; do
+        folder=$(dirname "$folder")
+    done
+    ((EUID == 0)) || [[ -w $folder ]] || echo sudo
 }
 
 # build PRESET [TARGET…]

@@ -60,9 +60,9 @@ class Shell(SystemTest):
         computer = self.computer("studio")
         prefix = computer.home / ".local"
         # The desktop's own files beside the installed ones, which the uninstall must leave alone.
-        files = lambda: sorted(path for folder in ("bin", "share") for path in (prefix / folder).rglob("*") if not path.is_dir())
+        files = lambda: sorted(path for folder in ("bin", "share") for path in prefix.glob(f"{folder}/**/*") if path.is_file())
         before = files()
-        subprocess.run(["cmake", "--install", PROGRAMS.parent, "--prefix", prefix], check=True)
+        subprocess.run([CHECKOUT / "scripts/install", "--prefix", prefix], check=True, capture_output=True)
         computer.run("desktop-file-validate", prefix / "share/applications/llc.hollbet.wimbra.host.desktop")
         self.assertTrue((prefix / "share/icons/hicolor/scalable/apps/llc.hollbet.wimbra.host.svg").exists())
         self.assertIn("llc.hollbet.wimbra.host.desktop", computer.run("gio", "mime", "x-scheme-handler/glissark"))
