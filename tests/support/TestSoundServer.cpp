@@ -134,7 +134,7 @@ void TestSoundServer::startPulseAudio(const std::vector<std::string>& options) {
         .arguments = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--realtime=no",
                       "--high-priority=no", "--log-target=stderr", "--log-level=info", "--disable-shm=yes",
                       // A desktop's policies, which decide where streams go.
-                      "--load=module-stream-restore", "--load=module-suspend-on-idle",
+                      "--load=module-device-restore", "--load=module-stream-restore", "--load=module-suspend-on-idle",
                       "--load=module-null-sink " + deviceArguments(speakers),
                       fmt::format("--load=module-native-protocol-unix socket={}/socket auth-anonymous=1", home)},
         // PulseAudio keeps its memory in its configuration folder.

@@ -300,50 +300,83 @@ TEST_F(PulseAudioSoundServerTest, ARefusedCaptureLeavesTheSpeakersAlone) {
 class KilledHost : public SoundServerRig, public testing::WithParamInterface<std::tuple<Kind, bool>> {
 protected:
     KilledHost() : SoundServerRig(std::get<Kind>(GetParam())) {}
-};
 
-constexpr const char* victimServer = "CAVUNO_VICTIM_SERVER";
-constexpr const char* victimConfiguration = "CAVUNO_VICTIM_CONFIGURATION";
+    [[nodiscard]] bool wasMuted() const { return std::get<bool>(GetParam()); }
 
-// The test runs a second copy of itself, which shares and mutes until it is killed.
-TEST_P(KilledHost, TheNextStartGivesBackTheMuteAndTheDefaultSink) {
-    if (const char* server = std::getenv(victimServer)) {
+    /// Whether this is the copy of the test that `killWhileMuting` runs. It shares and mutes until it is killed.
+    bool isVictim() {
+        const char* server = std::getenv(victimServer);
+        if (server == nullptr) {
+            return false;
+        }
         hostServer.kill(); // this copy has no use for a server of its own
         Platform::FileUserDefaults defaults({.configuration = std::getenv(victimConfiguration)});
         Application victim(main, defaults, server);
         victim.share();
         victim.mute.muteDefaultOutput();
         (void)main.runUntil([] { return false; }, 60s);
+        return true;
+    }
+
+    /// Runs a copy of the test with its user's settings in `home`, and kills it once it has muted `sink`.
+    void killWhileMuting(const Testing::TemporaryFolder& home, const std::string& sink) {
+        hostServer.control({"set-default-sink", sink});
+        hostServer.control({"set-sink-mute", sink, wasMuted() ? "1" : "0"});
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        Testing::Process victim({
+            .arguments = {"/proc/self/exe", fmt::format("--gtest_filter={}.{}", test->test_suite_name(), test->name())},
+            .environment = {{victimServer, hostServer.address()},
+                            {victimConfiguration, home.folders().configuration},
+                            {"TMPDIR", home.path()},
+                            {"HOME", home.path()}},
+        });
+        ASSERT_TRUE(eventually(
+            [&] { return Platform::FileUserDefaults(home.folders()).value("outputMuteLedger").has_value(); }));
+        ASSERT_TRUE(eventually([&] { return hostServer.isMuted(sink); }));
+        victim.signal(SIGKILL);
+        ASSERT_EQ(victim.wait(), 128 + SIGKILL);
+        ASSERT_TRUE(isDiverted());
+    }
+
+    static constexpr const char* victimServer = "CAVUNO_VICTIM_SERVER";
+    static constexpr const char* victimConfiguration = "CAVUNO_VICTIM_CONFIGURATION";
+};
+
+TEST_P(KilledHost, TheNextStartGivesBackTheMuteAndTheDefaultSink) {
+    if (isVictim()) {
         return;
     }
-    const bool wasMuted = std::get<bool>(GetParam());
     hostServer.addSink("headset");
     hostServer.control({"set-default-sink", "headset"});
-    hostServer.control({"set-sink-mute", "headset", wasMuted ? "1" : "0"});
     const auto pinned = hostServer.playTone(hostTone, "speakers", "pinned");
-
     const Testing::TemporaryFolder home;
-    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-    Testing::Process victim({
-        .arguments = {"/proc/self/exe", fmt::format("--gtest_filter={}.{}", test->test_suite_name(), test->name())},
-        .environment = {{victimServer, hostServer.address()},
-                        {victimConfiguration, home.folders().configuration},
-                        {"TMPDIR", home.path()},
-                        {"HOME", home.path()}},
-    });
-    ASSERT_TRUE(
-        eventually([&] { return Platform::FileUserDefaults(home.folders()).value("outputMuteLedger").has_value(); }));
-    ASSERT_TRUE(eventually([&] { return hostServer.isMuted("headset"); }));
-    victim.signal(SIGKILL);
-    ASSERT_EQ(victim.wait(), 128 + SIGKILL);
-    ASSERT_TRUE(isDiverted());
+    killWhileMuting(home, "headset");
 
     Platform::FileUserDefaults defaults(home.folders());
     const Application nextRun(main, defaults, hostServer.address());
-    EXPECT_EQ(hostServer.isMuted("headset"), wasMuted);
+    EXPECT_EQ(hostServer.isMuted("headset"), wasMuted());
     expectNothingLeft("headset", defaults);
     EXPECT_EQ(hostServer.sinkOf("pinned"), "speakers");
     EXPECT_TRUE(eventuallyPlays(hostServer, "speakers"));
+}
+
+// A new login starts the server again, which remembers the mute, and may start it after the login item.
+TEST_P(KilledHost, AStartBeforeTheServerGivesBackTheMuteOnceTheServerIsUp) {
+    if (isVictim()) {
+        return;
+    }
+    const Testing::TemporaryFolder home;
+    killWhileMuting(home, "speakers");
+    std::this_thread::sleep_for(1500ms); // the server writes its memory a moment after a change
+    hostServer.kill();
+
+    Platform::FileUserDefaults defaults(home.folders());
+    const Application nextRun(main, defaults, hostServer.address());
+    hostServer.start();
+    EXPECT_TRUE(
+        eventually([&] { return !defaults.value("soundDiversionRestore") && !defaults.value("outputMuteLedger"); }));
+    EXPECT_EQ(hostServer.isMuted("speakers"), wasMuted());
+    expectNothingLeft("speakers", defaults);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, SoundServerTest, testing::Values(Kind::pulseAudio, Kind::pipeWire), nameOfServer);
