@@ -75,10 +75,10 @@ std::vector<double> delays(const std::vector<Base::Instant>& played, const std::
     return milliseconds;
 }
 
-void soundLatency(benchmark::State& state) {
+void soundLatency(benchmark::State& state, Testing::TestSoundServer::Kind kind) {
     Base::EventLoop main;
-    const Testing::TestSoundServer hostServer;
-    const Testing::TestSoundServer viewerServer;
+    const Testing::TestSoundServer hostServer(kind);
+    const Testing::TestSoundServer viewerServer(kind);
     Testing::FakeUserDefaults hostDefaults;
     Testing::FakeUserDefaults otherDefaults;
     Platform::OpusCodec codec;
@@ -117,6 +117,11 @@ void soundLatency(benchmark::State& state) {
     state.counters["stalls"] = static_cast<double>(stats.buffer.stalls);
 }
 
-BENCHMARK(soundLatency)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(soundLatency, PulseAudio, Testing::TestSoundServer::Kind::pulseAudio)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(soundLatency, PipeWire, Testing::TestSoundServer::Kind::pipeWire)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 } // namespace

@@ -58,9 +58,20 @@ function(cavuno_tests folder)
     if(NOT TARGET ${name})
       add_executable(${name} ${PROJECT_SOURCE_DIR}/tests/sanitizers/LeakSuppressions.cpp)
       target_link_libraries(${name} PRIVATE ${ARGN} TestSupport GTest::gmock GTest::gtest_main)
-      gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-                           PROPERTIES TIMEOUT 180 LABELS ${name}
-                           ENVIRONMENT TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/thread.supp)
+      # A test that needs one kind of sound server names it in its name and carries it as its label, in place of the
+      # program's: a computer without that server leaves the label out. Discovery passes on no list of labels.
+      foreach(server IN ITEMS "" PulseAudio PipeWire)
+        if(server)
+          string(TOLOWER ${server} label)
+          set(filter "*${server}*")
+        else()
+          set(label ${name})
+          set(filter "-*PulseAudio*:*PipeWire*")
+        endif()
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_FILTER ${filter}
+                             PROPERTIES TIMEOUT 180 LABELS ${label}
+                             ENVIRONMENT TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/thread.supp)
+      endforeach()
     endif()
     target_sources(${name} PRIVATE ${source})
   endforeach()

@@ -1,5 +1,6 @@
 #include "support/TestSoundServer.h"
 
+#include "Base/Json.h"
 #include "support/Await.h"
 
 #include <fmt/core.h>
@@ -9,7 +10,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <numbers>
+#include <thread>
 
 namespace Testing {
 namespace {
@@ -20,8 +23,12 @@ double phaseAt(std::size_t sample, double hertz) {
     return 2 * std::numbers::pi * hertz * static_cast<double>(sample) / Platform::soundSampleRate;
 }
 
+// A PipeWire sink's monitor otherwise carries its sound before its volume and mute, which the user does not hear.
+constexpr std::string_view heardInMonitor = "monitor.channel-volumes=true";
+
 std::string deviceArguments(const std::string& name) {
-    return fmt::format("sink_name={} format=float32le rate=48000 channels=2 norewinds=1", name);
+    return fmt::format("sink_name={} format=float32le rate=48000 channels=2 norewinds=1 sink_properties={}", name,
+                       heardInMonitor);
 }
 
 /// A client in this process would otherwise read the user's cookie, or make one in the user's home.
@@ -29,6 +36,22 @@ void usePrivateCookie() {
     static const TemporaryFolder folder;
     [[maybe_unused]] static const int once = setenv("PULSE_COOKIE", (folder / "cookie").c_str(), 1);
 }
+
+constexpr std::string_view pipeWireSpeakers = R"(context.objects = [
+  { factory = adapter
+    args = {
+      factory.name = support.null-audio-sink
+      node.name = speakers
+      node.description = Speakers
+      media.class = Audio/Sink
+      audio.position = [ FL FR ]
+      audio.rate = 48000
+      object.linger = true
+      monitor.channel-volumes = true
+    }
+  }
+]
+)";
 
 } // namespace
 
@@ -48,39 +71,110 @@ double toneLevel(std::span<const float> samples, double hertz) {
     return samples.empty() ? 0 : 2 * std::abs(sum) / static_cast<double>(samples.size());
 }
 
-TestSoundServer::TestSoundServer() {
+TestSoundServer::Kind TestSoundServer::installedKind() {
+    const auto isInstalled = [](const char* program) {
+        return std::system(fmt::format("command -v {} >/dev/null", program).c_str()) == 0;
+    };
+    return isInstalled("pipewire") && isInstalled("wireplumber") && isInstalled("pipewire-pulse") ? Kind::pipeWire
+                                                                                                  : Kind::pulseAudio;
+}
+
+TestSoundServer::TestSoundServer(Kind kind) : kind_(kind) {
     usePrivateCookie();
+    if (kind_ == Kind::pipeWire) {
+        bus_.emplace(); // WirePlumber will not run without a session bus
+        writeText(folder_ / "config/pipewire/pipewire.conf.d/speakers.conf", pipeWireSpeakers);
+    }
     start();
 }
 
 std::string TestSoundServer::address() const {
-    return "unix:" + (folder_ / "socket").string();
+    return "unix:" + (kind_ == Kind::pipeWire ? folder_ / "pulse/native" : folder_ / "socket").string();
 }
 
 Environment TestSoundServer::environment() const {
     return {{"PULSE_SERVER", address()}, {"PULSE_COOKIE", folder_ / "cookie"}};
 }
 
+std::string TestSoundServer::memoryText() const {
+    std::string text;
+    if (std::filesystem::exists(memory())) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(memory())) {
+            if (entry.is_regular_file()) {
+                text += fmt::format("{}:\n{}\n", entry.path().lexically_relative(memory()).string(), readText(entry));
+            }
+        }
+    }
+    return text;
+}
+
 void TestSoundServer::kill() {
-    process_->signal(SIGKILL);
-    process_->wait();
-    process_.reset();
+    for (const auto& process : processes_) {
+        process->signal(SIGKILL);
+        process->wait();
+    }
+    processes_.clear();
 }
 
 void TestSoundServer::start(const std::vector<std::string>& options) {
+    if (kind_ == Kind::pipeWire) {
+        startPipeWire();
+    } else {
+        startPulseAudio(options);
+    }
+}
+
+void TestSoundServer::signal(int number) {
+    processes_.back()->signal(number);
+}
+
+void TestSoundServer::startPulseAudio(const std::vector<std::string>& options) {
     const std::string home = folder_.path();
     Command command{
         .arguments = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--realtime=no",
                       "--high-priority=no", "--log-target=stderr", "--log-level=info", "--disable-shm=yes",
                       // A desktop's policies, which decide where streams go.
-                      "--load=module-stream-restore", "--load=module-suspend-on-idle",
+                      "--load=module-device-restore", "--load=module-stream-restore", "--load=module-suspend-on-idle",
                       "--load=module-null-sink " + deviceArguments(speakers),
                       fmt::format("--load=module-native-protocol-unix socket={}/socket auth-anonymous=1", home)},
-        .environment = {{"HOME", home}, {"XDG_CONFIG_HOME", home}, {"XDG_RUNTIME_DIR", home}},
+        // PulseAudio keeps its memory in its configuration folder.
+        .environment = {{"HOME", home}, {"XDG_CONFIG_HOME", memory()}, {"XDG_RUNTIME_DIR", home}},
     };
     command.arguments.insert(command.arguments.end(), options.begin(), options.end());
-    process_ = std::make_unique<Process>(command);
-    process_->waitForOutput("Daemon startup complete");
+    processes_.push_back(std::make_unique<Process>(command));
+    processes_.back()->waitForOutput("Daemon startup complete");
+}
+
+void TestSoundServer::startPipeWire() {
+    const std::string home = folder_.path();
+    Environment environment = bus_->environment();
+    environment.merge(Environment{{"HOME", home},
+                                  {"XDG_RUNTIME_DIR", home},
+                                  {"XDG_CONFIG_HOME", folder_ / "config"},
+                                  {"XDG_STATE_HOME", memory()},
+                                  {"XDG_DATA_HOME", folder_ / "data"},
+                                  {"PIPEWIRE_LOG_SYSTEMD", "false"}});
+    processes_.push_back(std::make_unique<Process>(Command{{"pipewire"}, environment}));
+    if (!eventually([&] { return std::filesystem::exists(folder_ / "pipewire-0"); }, 20s)) {
+        throw std::runtime_error("PipeWire did not come up: " + processes_.back()->errors());
+    }
+    processes_.push_back(std::make_unique<Process>(Command{{"wireplumber"}, environment}));
+    processes_.push_back(std::make_unique<Process>(Command{{"pipewire-pulse"}, environment}));
+    // The speakers are the default once WirePlumber has seen them.
+    const auto isReady = [&] {
+        try {
+            return defaultSink() == speakers;
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    if (!eventually(isReady, 20s)) {
+        std::string errors;
+        for (const auto& process : processes_) {
+            errors += process->errors();
+        }
+        throw std::runtime_error("PipeWire did not come up with its speakers: " + errors);
+    }
 }
 
 std::string TestSoundServer::control(std::vector<std::string> arguments) const {
@@ -100,15 +194,54 @@ bool TestSoundServer::isMuted(const std::string& sink) const {
     return control({"get-sink-mute", sink}) == "Mute: yes";
 }
 
-std::unique_ptr<Process> TestSoundServer::playTone(double hertz) const {
+std::unique_ptr<Process> TestSoundServer::playTone(double hertz, const std::string& sink,
+                                                   const std::string& name) const {
     // One second holds a whole number of periods of a whole frequency, so it repeats without a click.
     const std::vector<float> second = tone(hertz, Platform::soundSampleRate).front();
     const Base::Path file = folder_ / fmt::format("{}.raw", hertz);
     writeText(file, {reinterpret_cast<const char*>(second.data()), second.size() * sizeof(float)});
     constexpr auto script = R"(for second in $(seq 120); do cat "$1" || break; done |
-                               pacat --raw --format=float32ne --rate=48000 --channels=1 --latency-msec=200)";
-    return std::make_unique<Process>(
-        Command{.arguments = {"sh", "-c", script, "sh", file}, .environment = environment()});
+                               pacat --raw --format=float32ne --rate=48000 --channels=1 --latency-msec=200 --client-name="$2")";
+    auto player = std::make_unique<Process>(
+        Command{.arguments = {"sh", "-c", script, "sh", file, name}, .environment = environment()});
+    if (!sink.empty()) {
+        if (!eventually([&] { return sinkOf(name).has_value(); })) {
+            throw std::runtime_error("the tone did not begin to play: " + player->errors());
+        }
+        move(name, sink);
+    }
+    return player;
+}
+
+std::optional<std::string> TestSoundServer::sinkOf(const std::string& name) const {
+    const auto sinks = Base::Json::parse(control({"--format=json", "list", "sinks"}));
+    for (const auto& stream : Base::Json::parse(control({"--format=json", "list", "sink-inputs"}))) {
+        if (stream["properties"].value("application.name", "") != name) {
+            continue;
+        }
+        for (const auto& sink : sinks) {
+            if (sink["index"] == stream["sink"]) {
+                return sink["name"].get<std::string>();
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+void TestSoundServer::move(const std::string& name, const std::string& sink) const {
+    // WirePlumber may still be placing a new stream, and place it again after the move.
+    const auto isMoved = [&] {
+        for (const auto& stream : Base::Json::parse(control({"--format=json", "list", "sink-inputs"}))) {
+            if (stream["properties"].value("application.name", "") == name) {
+                control({"move-sink-input", std::to_string(stream["index"].get<int>()), sink});
+            }
+        }
+        std::this_thread::sleep_for(100ms);
+        return sinkOf(name) == sink;
+    };
+    if (!eventually(isMoved)) {
+        throw std::runtime_error(fmt::format("{} could not be moved to {}", name, sink));
+    }
 }
 
 std::vector<float> TestSoundServer::listen(const std::string& sink, Base::Duration length) const {
@@ -128,6 +261,10 @@ std::vector<float> TestSoundServer::listen(const std::string& sink, Base::Durati
 
 bool TestSoundServer::isPlaying(double hertz, const std::string& sink) const {
     return toneLevel(listen(sink), hertz) > toneAmplitude / 2;
+}
+
+std::string nameOf(TestSoundServer::Kind kind) {
+    return kind == TestSoundServer::Kind::pipeWire ? "PipeWire" : "PulseAudio";
 }
 
 } // namespace Testing

@@ -18,11 +18,13 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <thread>
 
 namespace Cavuno {
 namespace {
 
 using Testing::TestSoundServer;
+using Kind = TestSoundServer::Kind;
 
 constexpr double hostTone = 500;
 
@@ -56,8 +58,11 @@ struct Application {
     std::unique_ptr<Platform::SoundStream> capture;
 };
 
-class SoundServerTest : public testing::Test {
+/// Two applications on two computers, with sound servers of one kind.
+class SoundServerRig : public testing::Test {
 protected:
+    explicit SoundServerRig(Kind kind) : hostServer(kind) {}
+
     void TearDown() override {
         if (host) {
             host->capture.reset(); // it feeds the viewer
@@ -68,7 +73,7 @@ protected:
 
     void startHostAndViewer() {
         startHost();
-        viewerServer.emplace();
+        viewerServer.emplace(hostServer.kind());
         viewer.emplace(main, viewerDefaults, viewerServer->address());
         host->share(&*viewer);
     }
@@ -88,7 +93,7 @@ protected:
         return eventually([&] { return std::ranges::max(hostServer.listen(sink)) == 0; });
     }
 
-    [[nodiscard]] bool isDiverted() const { return hostServer.defaultSink().starts_with("cavuno"); }
+    [[nodiscard]] bool isDiverted() const { return hostServer.defaultSink() == "cavuno_capture"; }
 
     void expectNothingLeft(const std::string& defaultSink, const Platform::UserDefaults& defaults) const {
         EXPECT_EQ(hostServer.defaultSink(), defaultSink);
@@ -113,7 +118,17 @@ protected:
     std::optional<Application> viewer;
 };
 
-TEST_F(SoundServerTest, TheViewerHearsATonePlayedOnTheHostWhileTheHostIsSilent) {
+/// The same on both kinds of server.
+class SoundServerTest : public SoundServerRig, public testing::WithParamInterface<Kind> {
+protected:
+    SoundServerTest() : SoundServerRig(GetParam()) {}
+};
+
+std::string nameOfServer(const testing::TestParamInfo<Kind>& info) {
+    return Testing::nameOf(info.param);
+}
+
+TEST_P(SoundServerTest, TheViewerHearsATonePlayedOnTheHostWhileTheHostIsSilent) {
     const auto tone = hostServer.playTone(hostTone);
     ASSERT_TRUE(eventuallyPlays(hostServer));
     startHostAndViewer();
@@ -129,7 +144,51 @@ TEST_F(SoundServerTest, TheViewerHearsATonePlayedOnTheHostWhileTheHostIsSilent) 
     EXPECT_TRUE(eventuallyPlays(hostServer));
 }
 
-TEST_F(SoundServerTest, OurOwnPlaybackIsNotCaptured) {
+TEST_P(SoundServerTest, ApplicationsKeptOnADeviceAreHeardAtTheViewerAndStayOnIt) {
+    constexpr double otherTone = 700;
+    // One on another device, and one on the speakers that the server keeps there when they are no longer the default.
+    hostServer.addSink("headset");
+    const auto elsewhere = hostServer.playTone(hostTone, "headset", "elsewhere");
+    hostServer.control({"set-default-sink", "headset"});
+    const auto onTheSpeakers = hostServer.playTone(otherTone, "speakers", "onTheSpeakers");
+    hostServer.control({"set-default-sink", "speakers"});
+
+    startHostAndViewer();
+    host->mute.muteDefaultOutput();
+    EXPECT_TRUE(eventually([&] { return viewerServer->isPlaying(hostTone) && viewerServer->isPlaying(otherTone); }));
+    EXPECT_TRUE(hostServer.isPlaying(hostTone, "headset"));
+    EXPECT_EQ(hostServer.sinkOf("onTheSpeakers"), "speakers");
+
+    stopSharingAndExpect("speakers");
+    EXPECT_EQ(hostServer.sinkOf("elsewhere"), "headset");
+    EXPECT_TRUE(eventuallyPlays(hostServer, "headset"));
+    EXPECT_TRUE(eventually([&] { return hostServer.isPlaying(otherTone); }));
+}
+
+// A server may remember our sink and streams, but under the same names each time.
+TEST_P(SoundServerTest, SessionsDoNotFillTheServersMemory) {
+    hostServer.addSink("headset");
+    const auto follower = hostServer.playTone(hostTone);
+    const auto elsewhere = hostServer.playTone(hostTone, "headset", "elsewhere");
+    startHost();
+    std::string afterOne;
+    for (int session = 0; session < 10; ++session) {
+        host->share();
+        host->mute.muteDefaultOutput();
+        ASSERT_TRUE(eventually([&] { return host->hasCapturedSound.load(); }));
+        stopSharingAndExpect("speakers");
+        host->hasCapturedSound = false;
+        // It writes its memory a moment after each change.
+        std::this_thread::sleep_for(1500ms);
+        if (session == 0) {
+            afterOne = hostServer.memoryText();
+        }
+    }
+    EXPECT_EQ(hostServer.memoryText(), afterOne);
+    EXPECT_EQ(hostServer.sinkOf("elsewhere"), "headset");
+}
+
+TEST_P(SoundServerTest, OurOwnPlaybackIsNotCaptured) {
     startHostAndViewer();
     const auto tone = hostServer.playTone(hostTone);
     ASSERT_TRUE(eventuallyPlays(*viewerServer));
@@ -141,7 +200,7 @@ TEST_F(SoundServerTest, OurOwnPlaybackIsNotCaptured) {
     EXPECT_FALSE(viewer->hasCapturedSound);
 }
 
-TEST_F(SoundServerTest, BothSidesFollowTheUsersChoiceOfOutput) {
+TEST_P(SoundServerTest, BothSidesFollowTheUsersChoiceOfOutput) {
     startHostAndViewer();
     const auto tone = hostServer.playTone(hostTone);
     hostServer.addSink("headset");
@@ -160,7 +219,7 @@ TEST_F(SoundServerTest, BothSidesFollowTheUsersChoiceOfOutput) {
     stopSharingAndExpect("headset");
 }
 
-TEST_F(SoundServerTest, SoundMovesOffAnUnpluggedDeviceAndBackOntoIt) {
+TEST_P(SoundServerTest, SoundMovesOffAnUnpluggedDeviceAndBackOntoIt) {
     const std::string plug = hostServer.addSink("headset");
     hostServer.control({"set-default-sink", "headset"});
     startHost();
@@ -175,7 +234,7 @@ TEST_F(SoundServerTest, SoundMovesOffAnUnpluggedDeviceAndBackOntoIt) {
     stopSharingAndExpect("headset");
 }
 
-TEST_F(SoundServerTest, CaptureMuteAndPlaybackComeBackAfterTheServersRestart) {
+TEST_P(SoundServerTest, CaptureMuteAndPlaybackComeBackAfterTheServersRestart) {
     startHostAndViewer();
     host->mute.muteDefaultOutput();
     ASSERT_TRUE(eventually([&] { return viewer->player.takeStats().played > 0; }));
@@ -191,7 +250,7 @@ TEST_F(SoundServerTest, CaptureMuteAndPlaybackComeBackAfterTheServersRestart) {
     stopSharingAndExpect("speakers");
 }
 
-TEST_F(SoundServerTest, WithoutAServerNothingFailsAndCaptureBeginsWhenOneAppears) {
+TEST_P(SoundServerTest, WithoutAServerNothingFailsAndCaptureBeginsWhenOneAppears) {
     hostServer.kill();
     const Testing::CapturedLog log;
     startHost();
@@ -209,7 +268,7 @@ TEST_F(SoundServerTest, WithoutAServerNothingFailsAndCaptureBeginsWhenOneAppears
     EXPECT_TRUE(host->sound.isAvailable());
 }
 
-TEST_F(SoundServerTest, AHungServerIsGivenUpAndTidiedWhenItWakes) {
+TEST_P(SoundServerTest, AHungServerIsGivenUpAndTidiedWhenItWakes) {
     startHost();
     host->share();
     host->mute.muteDefaultOutput();
@@ -222,7 +281,13 @@ TEST_F(SoundServerTest, AHungServerIsGivenUpAndTidiedWhenItWakes) {
     expectNothingLeft("speakers", hostDefaults);
 }
 
-TEST_F(SoundServerTest, ARefusedCaptureLeavesTheSpeakersAlone) {
+/// Only PulseAudio can be told to refuse.
+class PulseAudioSoundServerTest : public SoundServerRig {
+protected:
+    PulseAudioSoundServerTest() : SoundServerRig(Kind::pulseAudio) {}
+};
+
+TEST_F(PulseAudioSoundServerTest, ARefusedCaptureLeavesTheSpeakersAlone) {
     hostServer.kill();
     hostServer.start({"--disallow-module-loading"});
     startHost();
@@ -231,51 +296,96 @@ TEST_F(SoundServerTest, ARefusedCaptureLeavesTheSpeakersAlone) {
     expectNothingLeft("speakers", hostDefaults);
 }
 
-/// The parameter says whether the user had muted the device already.
-class KilledHost : public SoundServerTest, public testing::WithParamInterface<bool> {};
+/// The parameters are the kind of server and whether the user had muted the device already.
+class KilledHost : public SoundServerRig, public testing::WithParamInterface<std::tuple<Kind, bool>> {
+protected:
+    KilledHost() : SoundServerRig(std::get<Kind>(GetParam())) {}
 
-constexpr const char* victimServer = "CAVUNO_VICTIM_SERVER";
-constexpr const char* victimConfiguration = "CAVUNO_VICTIM_CONFIGURATION";
+    [[nodiscard]] bool wasMuted() const { return std::get<bool>(GetParam()); }
 
-// The test runs a second copy of itself, which shares and mutes until it is killed.
-TEST_P(KilledHost, TheNextStartGivesBackTheMuteAndTheDefaultSink) {
-    if (const char* server = std::getenv(victimServer)) {
+    /// Whether this is the copy of the test that `killWhileMuting` runs. It shares and mutes until it is killed.
+    bool isVictim() {
+        const char* server = std::getenv(victimServer);
+        if (server == nullptr) {
+            return false;
+        }
         hostServer.kill(); // this copy has no use for a server of its own
         Platform::FileUserDefaults defaults({.configuration = std::getenv(victimConfiguration)});
         Application victim(main, defaults, server);
         victim.share();
         victim.mute.muteDefaultOutput();
         (void)main.runUntil([] { return false; }, 60s);
+        return true;
+    }
+
+    /// Runs a copy of the test with its user's settings in `home`, and kills it once it has muted `sink`.
+    void killWhileMuting(const Testing::TemporaryFolder& home, const std::string& sink) {
+        hostServer.control({"set-default-sink", sink});
+        hostServer.control({"set-sink-mute", sink, wasMuted() ? "1" : "0"});
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        Testing::Process victim({
+            .arguments = {"/proc/self/exe", fmt::format("--gtest_filter={}.{}", test->test_suite_name(), test->name())},
+            .environment = {{victimServer, hostServer.address()},
+                            {victimConfiguration, home.folders().configuration},
+                            {"TMPDIR", home.path()},
+                            {"HOME", home.path()}},
+        });
+        ASSERT_TRUE(eventually(
+            [&] { return Platform::FileUserDefaults(home.folders()).value("outputMuteLedger").has_value(); }));
+        ASSERT_TRUE(eventually([&] { return hostServer.isMuted(sink); }));
+        victim.signal(SIGKILL);
+        ASSERT_EQ(victim.wait(), 128 + SIGKILL);
+        ASSERT_TRUE(isDiverted());
+    }
+
+    static constexpr const char* victimServer = "CAVUNO_VICTIM_SERVER";
+    static constexpr const char* victimConfiguration = "CAVUNO_VICTIM_CONFIGURATION";
+};
+
+TEST_P(KilledHost, TheNextStartGivesBackTheMuteAndTheDefaultSink) {
+    if (isVictim()) {
         return;
     }
-    const bool wasMuted = GetParam();
     hostServer.addSink("headset");
     hostServer.control({"set-default-sink", "headset"});
-    hostServer.control({"set-sink-mute", "headset", wasMuted ? "1" : "0"});
-
+    const auto pinned = hostServer.playTone(hostTone, "speakers", "pinned");
     const Testing::TemporaryFolder home;
-    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-    Testing::Process victim({
-        .arguments = {"/proc/self/exe", fmt::format("--gtest_filter={}.{}", test->test_suite_name(), test->name())},
-        .environment = {{victimServer, hostServer.address()},
-                        {victimConfiguration, home.folders().configuration},
-                        {"TMPDIR", home.path()},
-                        {"HOME", home.path()}},
-    });
-    ASSERT_TRUE(
-        eventually([&] { return Platform::FileUserDefaults(home.folders()).value("outputMuteLedger").has_value(); }));
-    ASSERT_TRUE(eventually([&] { return hostServer.isMuted("headset"); }));
-    victim.signal(SIGKILL);
-    ASSERT_EQ(victim.wait(), 128 + SIGKILL);
-    ASSERT_TRUE(isDiverted());
+    killWhileMuting(home, "headset");
 
     Platform::FileUserDefaults defaults(home.folders());
     const Application nextRun(main, defaults, hostServer.address());
-    EXPECT_EQ(hostServer.isMuted("headset"), wasMuted);
+    EXPECT_EQ(hostServer.isMuted("headset"), wasMuted());
     expectNothingLeft("headset", defaults);
+    EXPECT_EQ(hostServer.sinkOf("pinned"), "speakers");
+    EXPECT_TRUE(eventuallyPlays(hostServer, "speakers"));
 }
 
-INSTANTIATE_TEST_SUITE_P(WasMuted, KilledHost, testing::Bool());
+// A new login starts the server again, which remembers the mute, and may start it after the login item.
+TEST_P(KilledHost, AStartBeforeTheServerGivesBackTheMuteOnceTheServerIsUp) {
+    if (isVictim()) {
+        return;
+    }
+    const Testing::TemporaryFolder home;
+    killWhileMuting(home, "speakers");
+    std::this_thread::sleep_for(1500ms); // the server writes its memory a moment after a change
+    hostServer.kill();
+
+    Platform::FileUserDefaults defaults(home.folders());
+    const Application nextRun(main, defaults, hostServer.address());
+    hostServer.start();
+    EXPECT_TRUE(
+        eventually([&] { return !defaults.value("soundDiversionRestore") && !defaults.value("outputMuteLedger"); }));
+    EXPECT_EQ(hostServer.isMuted("speakers"), wasMuted());
+    expectNothingLeft("speakers", defaults);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, SoundServerTest, testing::Values(Kind::pulseAudio, Kind::pipeWire), nameOfServer);
+INSTANTIATE_TEST_SUITE_P(Servers, KilledHost,
+                         testing::Combine(testing::Values(Kind::pulseAudio, Kind::pipeWire), testing::Bool()),
+                         [](const testing::TestParamInfo<KilledHost::ParamType>& info) {
+                             return Testing::nameOf(std::get<Kind>(info.param)) +
+                                    (std::get<bool>(info.param) ? "WasMuted" : "WasNot");
+                         });
 
 } // namespace
 } // namespace Cavuno

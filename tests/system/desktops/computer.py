@@ -9,6 +9,7 @@ import os
 import pathlib
 import pwd
 import re
+import shutil
 import signal
 import statistics
 import subprocess
@@ -75,6 +76,23 @@ def _subordinate_ids():
     return options
 
 
+# PipeWire's sinks otherwise carry their sound to their monitor before their volume and mute, which no one would hear.
+PIPEWIRE_SPEAKERS = """context.objects = [
+  { factory = adapter
+    args = {
+      factory.name = support.null-audio-sink, node.name = speakers, node.description = Speakers
+      media.class = Audio/Sink, audio.position = [ FL FR ], audio.rate = 48000
+      object.linger = true, monitor.channel-volumes = true
+    }
+  }
+]"""
+
+
+def installed_sound_server():
+    """The one that a desktop of this computer would run: PipeWire where it is installed."""
+    return "pipewire" if all(map(shutil.which, ("pipewire", "wireplumber", "pipewire-pulse"))) else "pulseaudio"
+
+
 @dataclasses.dataclass
 class Services:
     """What a computer's desktop offers."""
@@ -82,7 +100,8 @@ class Services:
     tray: bool = True
     keyring: bool = True
     avahi: bool = True
-    sound: bool = True
+    # "pipewire" or "pulseaudio", True for whichever the machine has, or False for none.
+    sound: bool | str = True
     xtest: bool = True
     # A screen whose mode can change, as a real one's can; Xvfb has only one.
     modes: bool = False
@@ -98,6 +117,7 @@ class Computer(contextlib.ExitStack):
         self.services = services
         self.program = PROGRAMS / "cavuno"
         self.cavuno = None
+        self.sound_server = installed_sound_server() if services.sound is True else services.sound
 
     def __enter__(self):
         try:
@@ -162,14 +182,31 @@ class Computer(contextlib.ExitStack):
 
     # Sound
 
-    def play_tone(self, hertz):
+    def play_tone(self, hertz, sink=None):
+        """Plays a tone on the default device, or on `sink` as though the user had once moved it there."""
         source = ["-re", "-f", "lavfi", "-i", f"sine={hertz}:sample_rate=48000", "-af", "volume=4"]
-        return self.start("ffmpeg", "-loglevel", "error", *source, "-f", "pulse", "-buffer_duration", 200, "tone")
+        name = f"tone {hertz}"
+        player = self.start("ffmpeg", "-loglevel", "error", *source, "-f", "pulse", "-name", name, "-buffer_duration", 200, "tone")
+        if sink:
+            stream = wait_for(lambda: self._stream_of(name), f"the stream of {name}")
+            self.run("pactl", "move-sink-input", stream["index"], sink)
+            wait_for(lambda: self.sink_of(name) == sink, f"{name} to move to {sink}")
+        return player
 
-    def hears(self, hertz):
-        """Whether the speakers play that tone, judged over a quarter of a second."""
+    def sink_of(self, name):
+        """The sink on which the application `name` plays."""
+        stream = self._stream_of(name)
+        sinks = json.loads(self.run("pactl", "--format=json", "list", "sinks"))
+        return next((sink["name"] for sink in sinks if stream and sink["index"] == stream["sink"]), None)
+
+    def _stream_of(self, name):
+        streams = json.loads(self.run("pactl", "--format=json", "list", "sink-inputs"))
+        return next((stream for stream in streams if stream["properties"].get("application.name") == name), None)
+
+    def hears(self, hertz, sink="speakers"):
+        """Whether the sink plays that tone, judged over a quarter of a second."""
         count = 12000
-        record = "parec --device=speakers.monitor --format=s16le --rate=48000 --channels=1 --latency-msec=20"
+        record = f"parec --device={sink}.monitor --format=s16le --rate=48000 --channels=1 --latency-msec=20"
         samples = array.array("h", base64.b64decode(self.run("sh", "-c", f"{record} | head -c {2 * count} | base64")))
         # Short blocks, because the player bends the pitch a little to follow the host's clock.
         level = lambda block: 2 * abs(sum(s * cmath.rect(1, math.tau * hertz * i / 48000) for i, s in enumerate(block))) / len(block)
@@ -213,13 +250,31 @@ class Computer(contextlib.ExitStack):
         return tray
 
     def start_sound(self):
-        self.sound = self.start(
-            *"pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --realtime=no".split(),
-            "--log-level=info",
-            "--load=module-native-protocol-unix",
-            "--load=module-null-sink sink_name=speakers rate=48000 norewinds=1",
-        )
-        self.sound.wait_for_output("Daemon startup complete")
+        """Starts the sound server and its speakers. One that is missing or does not come up fails with the reason."""
+        if self.sound_server == "pipewire":
+            configuration = self.home / ".config/pipewire/pipewire.conf.d/speakers.conf"
+            configuration.parent.mkdir(parents=True, exist_ok=True)
+            configuration.write_text(PIPEWIRE_SPEAKERS)
+            # Bluetooth would ask a login manager, which this computer does not run, and WirePlumber would give up.
+            bluetooth = self.home / ".config/wireplumber/bluetooth.lua.d/51-none.lua"
+            bluetooth.parent.mkdir(parents=True, exist_ok=True)
+            bluetooth.write_text("bluez_monitor.enabled = false\n")
+            # One process group, which `stop` ends whole, as a crash of the session would.
+            script = 'pipewire & until [ -S "$XDG_RUNTIME_DIR/pipewire-0" ]; do sleep 0.05; done; wireplumber & pipewire-pulse & wait'
+            self.sound = self.start("sh", "-c", script)
+            ready = lambda: not self.sound.is_running or self.run("pactl", "get-default-sink", check=False) == "speakers"
+            wait_for(ready, lambda: f"PipeWire with its speakers:\n{self.sound.output}")
+            if not self.sound.is_running:
+                raise RuntimeError(f"PipeWire ended on {self.name}:\n{self.sound.output}")
+        else:
+            self.sound = self.start(
+                *"pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --realtime=no".split(),
+                "--log-level=info",
+                "--load=module-stream-restore",
+                "--load=module-native-protocol-unix",
+                "--load=module-null-sink sink_name=speakers rate=48000 norewinds=1",
+            )
+            self.sound.wait_for_output("Daemon startup complete")
 
     def _keep(self, process):
         self.callback(process.close)

@@ -34,7 +34,7 @@ void storeDefaultSink(pa_context*, const pa_server_info* info, void* state) {
 
 void storeSink(pa_context*, const pa_sink_info* info, int, void* state) {
     if (info != nullptr) {
-        static_cast<PulseState*>(state)->sinks.push_back({text(info->name), info->mute != 0});
+        static_cast<PulseState*>(state)->sinks.push_back({info->index, text(info->name), info->mute != 0});
     }
 }
 
@@ -44,9 +44,16 @@ void storeModule(pa_context*, const pa_module_info* info, int, void* state) {
     }
 }
 
-/// A sink also reports every move of its volume, which is of no interest.
+void storeStream(pa_context*, const pa_sink_input_info* info, int, void* state) {
+    if (info != nullptr) {
+        static_cast<PulseState*>(state)->streams.push_back({info->index, info->sink, info->client, info->owner_module});
+    }
+}
+
+/// A sink also reports every move of its volume, which is of no interest; a stream reports its moves so.
 bool isOfInterest(pa_subscription_event_type_t event) {
-    return (event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SERVER ||
+    const auto facility = event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+    return facility == PA_SUBSCRIPTION_EVENT_SERVER || facility == PA_SUBSCRIPTION_EVENT_SINK_INPUT ||
            (event & PA_SUBSCRIPTION_EVENT_TYPE_MASK) != PA_SUBSCRIPTION_EVENT_CHANGE;
 }
 
@@ -85,7 +92,12 @@ std::optional<PulseState> PulseConnection::query() {
     const bool isComplete =
         perform([&](pa_context* context) { return pa_context_get_server_info(context, storeDefaultSink, &state); }) &&
         perform([&](pa_context* context) { return pa_context_get_sink_info_list(context, storeSink, &state); }) &&
-        perform([&](pa_context* context) { return pa_context_get_module_info_list(context, storeModule, &state); });
+        perform([&](pa_context* context) { return pa_context_get_module_info_list(context, storeModule, &state); }) &&
+        perform([&](pa_context* context) { return pa_context_get_sink_input_info_list(context, storeStream, &state); });
+    if (isComplete) {
+        const std::lock_guard guard(*this);
+        state.ownClient = context_ != nullptr ? pa_context_get_index(context_) : PA_INVALID_INDEX;
+    }
     return isComplete ? std::optional(std::move(state)) : std::nullopt;
 }
 
@@ -161,7 +173,8 @@ void PulseConnection::disconnect() {
 void PulseConnection::stateChanged() {
     const pa_context_state_t state = pa_context_get_state(context_);
     if (state == PA_CONTEXT_READY) {
-        constexpr auto events = PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_MODULE;
+        constexpr auto events = PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SINK_INPUT |
+                                PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_MODULE;
         const Base::CHandle<pa_operation, pa_operation_unref> subscription(
             pa_context_subscribe(context_, static_cast<pa_subscription_mask_t>(events), nullptr, nullptr));
     } else if (!PA_CONTEXT_IS_GOOD(state)) {

@@ -17,8 +17,16 @@ namespace Platform {
 /// What a sound server holds at one moment. A sink is an output device, real or not.
 struct PulseState {
     struct Sink {
+        std::uint32_t index = 0;
         std::string name;
         bool isMuted = false;
+    };
+    /// What an application plays, on the sink of that index.
+    struct Stream {
+        std::uint32_t index = 0;
+        std::uint32_t sink = 0;
+        std::uint32_t client = 0;
+        std::uint32_t ownerModule = 0;
     };
     struct Module {
         std::uint32_t index = 0;
@@ -29,6 +37,9 @@ struct PulseState {
     std::string defaultSink;
     std::vector<Sink> sinks;
     std::vector<Module> modules;
+    std::vector<Stream> streams;
+    /// The client that this connection is.
+    std::uint32_t ownClient = 0;
 
     /// Null when there is none of that name.
     [[nodiscard]] const Sink* sink(std::string_view name) const;
@@ -39,7 +50,7 @@ struct PulseState {
 class PulseConnection {
 public:
     /// An empty `address` means the user's own server. `onChange` runs on `main` after the server has come or gone, or
-    /// its sinks, default or modules have changed. Waits for the first attempt to connect.
+    /// its sinks, streams, default or modules have changed. Waits for the first attempt to connect.
     PulseConnection(Base::Executor& main, std::string address, std::function<void()> onChange);
     PulseConnection(const PulseConnection&) = delete;
     PulseConnection& operator=(const PulseConnection&) = delete;

@@ -1,6 +1,5 @@
 #include "Platform/Linux/Sound/PulseDiversion.h"
 
-#include "Base/Crypto.h"
 #include "Base/Log.h"
 
 #include <algorithm>
@@ -11,13 +10,14 @@ namespace {
 constexpr Base::Logger logger{Base::hostSubsystem, "audio"};
 
 constexpr std::string_view recordKey = "soundDiversionRestore";
-constexpr std::string_view sinkPrefix = "cavuno_capture_";
+// One name for every run, so that a server that remembers sinks by name remembers at most this one.
+constexpr std::string_view sinkName = "cavuno_capture";
 constexpr const char* sinkModule = "module-null-sink";
 constexpr const char* loopbackModule = "module-loopback";
 
-/// Ours, or that of another instance on the same server.
+/// Ours, or one that an earlier version named afresh for each run.
 bool isCaptureSink(std::string_view name) {
-    return name.starts_with(sinkPrefix);
+    return name == sinkName || name.starts_with(fmt::format("{}_", sinkName));
 }
 
 std::string sinkArguments(const std::string& sink) {
@@ -31,8 +31,11 @@ std::string loopbackArguments(const std::string& sink, const std::string& speake
     // Were the server free to move its ends, it could join a microphone to the speakers, or our sink to itself.
     // The loop asks the sink for a third of its latency, and an idle sink renders in blocks of what is asked: at 60 ms
     // these are 20 ms, one sound frame, and the sound thread wakes once for each. At 40 ms it woke 75 times a second.
-    return fmt::format(R"(source={}.monitor sink="{}" latency_msec=60 source_dont_move=true sink_dont_move=true)", sink,
-                       speakers);
+    // A server that remembers every stream's volume remembers the loop's under its name, which would otherwise hold the
+    // server's process and module numbers: a new one for each session.
+    return fmt::format(R"(source={}.monitor sink="{}" latency_msec=60 source_dont_move=true sink_dont_move=true )"
+                       "sink_input_properties=media.name=Cavuno source_output_properties=media.name=Cavuno",
+                       sink, speakers);
 }
 
 /// A device names itself, and must not be able to add arguments.
@@ -87,10 +90,25 @@ std::optional<std::string> PulseDiversion::monitor(const PulseState& state) cons
     return record_ && state.sink(record_->sink) ? std::optional(record_->sink + ".monitor") : std::nullopt;
 }
 
+std::vector<std::uint32_t> PulseDiversion::strays(const PulseState& state) const {
+    std::vector<std::uint32_t> found;
+    const PulseState::Sink* ours = record_ ? state.sink(record_->sink) : nullptr;
+    if (ours == nullptr) {
+        return found;
+    }
+    for (const auto& stream : state.streams) {
+        const auto owner = std::ranges::find(state.modules, stream.ownerModule, &PulseState::Module::index);
+        const bool isOurLoop = owner != state.modules.end() && owns(*owner);
+        if (stream.sink != ours->index && stream.client != state.ownClient && !isOurLoop) {
+            found.push_back(stream.index);
+        }
+    }
+    return found;
+}
+
 bool PulseDiversion::install(const PulseState& state) {
     if (!record_) {
-        store(
-            {.sink = std::string(sinkPrefix) + Base::toHex(Base::randomBytes(4)), .formerDefault = state.defaultSink});
+        store({.sink = std::string(sinkName), .formerDefault = state.defaultSink});
     }
     const bool isNew = state.sink(record_->sink) == nullptr;
     // While our sink exists, a default other than it is the user's new choice; after a restart it is the server's

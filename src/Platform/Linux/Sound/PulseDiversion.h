@@ -10,7 +10,9 @@ namespace Platform {
 ///     applications → our sink (the default) → loopback → speakers
 ///                       ↓ monitor
 ///
-/// The speakers' own monitor would not do: muting them silences it, and it carries our own playback.
+/// The speakers' own monitor would not do: muting them silences it, and it carries our own playback. Streams that the
+/// server keeps on a device of their own, because the user once moved them there, stay where they are: they are
+/// recorded one by one, which muting their device does not silence, and nothing of the user's choice is touched.
 /// The server keeps modules when their client dies, so what to undo is stored before anything is done, and the first
 /// update of the next run undoes it. Owned by `PulseSound`; main thread only.
 class PulseDiversion {
@@ -26,12 +28,15 @@ public:
     /// The source to record, when the diversion is in place.
     [[nodiscard]] std::optional<std::string> monitor(const PulseState& state) const;
 
+    /// The applications' streams that play elsewhere than into the diversion, while it is in place.
+    [[nodiscard]] std::vector<std::uint32_t> strays(const PulseState& state) const;
+
     /// The server would not have it.
     [[nodiscard]] bool wasRefused() const { return refusal_.has_value(); }
 
 private:
     struct Record {
-        /// Unique, so that it identifies our modules; their numbers start again with the server.
+        /// Identifies our modules, whose numbers start again with the server.
         std::string sink;
         std::string formerDefault;
     };

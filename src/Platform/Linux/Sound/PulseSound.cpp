@@ -88,8 +88,9 @@ PulseSound::Outputs PulseSound::reconcile() {
 
     const std::lock_guard guard(connection_);
     if (const auto monitor = diversion_.monitor(server); monitor && connection_.context() != nullptr) {
+        const std::vector<std::uint32_t> strays = diversion_.strays(server);
         for (auto& recording : recordings_) {
-            recording.keepRecording(connection_.context(), *monitor);
+            recording.keepRecording(connection_.context(), *monitor, strays);
         }
     }
     if (outputs.speakers != std::exchange(speakers_, outputs.speakers)) {

@@ -5,6 +5,8 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
+#include <ranges>
 #include <stdexcept>
 
 namespace Platform {
@@ -33,6 +35,28 @@ bool isAlive(const pa_stream* stream) {
     return stream != nullptr && PA_STREAM_IS_GOOD(pa_stream_get_state(stream));
 }
 
+PulseStream recordingStream(pa_context* context) {
+    return PulseStream(pa_stream_new(context, "Shared sound", &format, nullptr));
+}
+
+void connectRecording(pa_stream* stream, const char* source) {
+    const pa_buffer_attr buffering{.maxlength = serverChooses, .fragsize = bytesIn(fragmentLength)};
+    pa_stream_connect_record(stream, source, &buffering, static_cast<pa_stream_flags_t>(commonFlags));
+}
+
+/// Hands each interleaved stretch that the stream has ready to `use`.
+template <typename Use>
+void readAll(pa_stream* stream, Use&& use) {
+    const void* data = nullptr;
+    std::size_t size = 0;
+    while (pa_stream_peek(stream, &data, &size) == 0 && size > 0) {
+        if (data != nullptr) { // otherwise a hole, which the time stamps will show
+            use(std::span(static_cast<const float*>(data), size / sizeof(float)));
+        }
+        pa_stream_drop(stream);
+    }
+}
+
 } // namespace
 
 void closePulseStream(pa_stream* stream) {
@@ -51,29 +75,66 @@ void closePulseStream(pa_stream* stream) {
     pa_stream_unref(stream);
 }
 
-void PulseRecording::keepRecording(pa_context* context, const std::string& source) {
+void PulseRecording::keepRecording(pa_context* context, const std::string& source,
+                                   const std::vector<std::uint32_t>& streams) {
+    std::erase_if(strays_, [&](const auto& stray) {
+        return !isAlive(stray.second.stream.get()) || std::ranges::find(streams, stray.first) == streams.end();
+    });
+    for (const std::uint32_t index : streams) {
+        if (strays_.contains(index)) {
+            continue;
+        }
+        Stray& stray = strays_[index];
+        stray.stream = recordingStream(context);
+        // Its own sound, before its device's volume and mute.
+        if (!stray.stream || pa_stream_set_monitor_stream(stray.stream.get(), index) < 0) {
+            strays_.erase(index);
+            continue;
+        }
+        const auto onReadable = [](pa_stream* stream, std::size_t, void* pending) {
+            readAll(stream, [&](std::span<const float> samples) {
+                auto& lists = *static_cast<PlanarSamples*>(pending);
+                for (std::size_t sample = 0; sample < samples.size(); ++sample) {
+                    lists[sample % lists.size()].push_back(samples[sample]);
+                }
+            });
+        };
+        pa_stream_set_read_callback(stray.stream.get(), onReadable, &stray.pending);
+        connectRecording(stray.stream.get(), nullptr);
+    }
+
     if (isAlive(stream_.get())) {
         return;
     }
-    stream_.reset(pa_stream_new(context, "Shared sound", &format, nullptr));
+    stream_ = recordingStream(context);
     if (!stream_) {
         return;
     }
     const auto onReadable = [](pa_stream*, std::size_t, void* self) { static_cast<PulseRecording*>(self)->read(); };
     pa_stream_set_read_callback(stream_.get(), onReadable, this);
-    const pa_buffer_attr buffering{.maxlength = serverChooses, .fragsize = bytesIn(fragmentLength)};
-    pa_stream_connect_record(stream_.get(), source.c_str(), &buffering, static_cast<pa_stream_flags_t>(commonFlags));
+    connectRecording(stream_.get(), source.c_str());
 }
 
 void PulseRecording::read() {
-    const void* data = nullptr;
-    std::size_t size = 0;
-    while (pa_stream_peek(stream_.get(), &data, &size) == 0 && size > 0) {
-        if (data != nullptr) { // otherwise a hole, which the time stamps will show
-            deinterleave({static_cast<const float*>(data), size / sizeof(float)}, chunk_);
-            handler_(chunk_);
+    readAll(stream_.get(), [&](std::span<const float> samples) {
+        deinterleave(samples, chunk_);
+        mixStrays();
+        handler_(chunk_);
+    });
+}
+
+void PulseRecording::mixStrays() {
+    const std::size_t length = chunk_.front().size();
+    for (auto& [index, stray] : strays_) {
+        for (std::size_t channel = 0; channel < chunk_.size(); ++channel) {
+            std::vector<float>& pending = stray.pending[channel];
+            const std::size_t taken = std::min(length, pending.size());
+            std::ranges::transform(chunk_[channel] | std::views::take(taken), pending, chunk_[channel].begin(),
+                                   std::plus());
+            // More than a chunk behind would only delay the stream's sound: its device runs a little faster.
+            const std::size_t dropped = pending.size() > taken + length ? pending.size() - length : taken;
+            pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(dropped));
         }
-        pa_stream_drop(stream_.get());
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Platform/SoundCapture.h"
 #include "Platform/SoundPlayback.h"
 
+#include <map>
 #include <string>
 
 struct pa_context;
@@ -16,22 +17,32 @@ namespace Platform {
 void closePulseStream(pa_stream* stream);
 using PulseStream = Base::CHandle<pa_stream, closePulseStream>;
 
-/// Hands what a source plays to a handler.
+/// Hands what a source plays to a handler, with what some applications' streams play mixed in. The source sets the
+/// pace; each stream's sound waits for its next chunk.
 class PulseRecording {
 public:
     explicit PulseRecording(SoundCapture::Handler handler) : handler_(std::move(handler)) {}
     PulseRecording(const PulseRecording&) = delete;
     PulseRecording& operator=(const PulseRecording&) = delete;
 
-    /// Starts recording `source`, unless an earlier recording still runs. It ends when its source goes away.
-    void keepRecording(pa_context* context, const std::string& source);
+    /// Starts recording `source`, unless an earlier recording still runs; it ends when its source goes away. Records
+    /// the streams of these numbers too, and no longer those that are not named.
+    void keepRecording(pa_context* context, const std::string& source, const std::vector<std::uint32_t>& streams = {});
 
 private:
+    /// An application's stream, and what it has played that is not mixed in yet.
+    struct Stray {
+        PulseStream stream;
+        PlanarSamples pending{soundChannels};
+    };
+
     void read();
+    void mixStrays();
 
     SoundCapture::Handler handler_;
     PlanarSamples chunk_;
     PulseStream stream_;
+    std::map<std::uint32_t, Stray> strays_;
 };
 
 /// Keeps a sink supplied from a source of buffers.

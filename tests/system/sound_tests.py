@@ -1,0 +1,39 @@
+"""The host's sound on the servers that desktops run, as their users hear it."""
+
+import signal
+
+from desktops import Computer, Services, wait_for
+from system_test import SystemTest, main
+
+
+class Sound(SystemTest):
+    def test_every_application_is_heard_at_the_viewer_and_put_back_after_a_crash_on_PulseAudio(self):
+        self._every_application_is_heard_at_the_viewer_and_put_back_after_a_crash("pulseaudio")
+
+    def test_every_application_is_heard_at_the_viewer_and_put_back_after_a_crash_on_PipeWire(self):
+        self._every_application_is_heard_at_the_viewer_and_put_back_after_a_crash("pipewire")
+
+    def _every_application_is_heard_at_the_viewer_and_put_back_after_a_crash(self, server):
+        services = Services(sound=server)
+        both = self.two_computers(Computer("studio", services=services), Computer("laptop", (1600, 1000), services))
+        host, viewer = both.host, both.viewer
+        host.run("pactl", "load-module", "module-null-sink", "sink_name=headset", "sink_properties=monitor.channel-volumes=true")
+        host.play_tone(440)
+        # An application that the user once moved to the headset, where the server keeps it.
+        host.play_tone(660, sink="headset")
+
+        both.pair_by_code()
+        wait_for(lambda: viewer.hears(440) and viewer.hears(660), "both applications at the viewer")
+        self.assertFalse(host.hears(440))
+        self.assertTrue(host.hears(660, "headset"))
+
+        host.cavuno.stop(signal.SIGKILL)
+        host.launch()
+        wait_for(lambda: host.hears(440), "the speakers to play again after the crash")
+        self.assertEqual(host.sink_of("tone 660"), "headset")
+        self.assertTrue(host.hears(660, "headset"))
+        self.assertNotIn("cavuno", host.run("pactl", "list", "short", "sinks"))
+
+
+if __name__ == "__main__":
+    main()
