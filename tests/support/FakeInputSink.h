@@ -22,6 +22,7 @@ public:
     std::set<std::uint16_t> heldKeys;
     /// Nothing while the desktop has its own state.
     std::optional<bool> capsLock;
+    std::optional<bool> numLock;
     int cancelledTypings = 0;
 
     [[nodiscard]] std::vector<std::string> takeCommands() { return std::exchange(commands, {}); }
@@ -50,8 +51,13 @@ public:
     }
 
     [[nodiscard]] std::optional<RepeatTiming> repeatTiming() const override { return std::nullopt; }
-    void setCapsLock(bool isOn) override { capsLock = isOn; }
-    void restoreCapsLock() override { capsLock.reset(); }
+    void setLock(Platform::KeyLock lock, bool isOn) override {
+        (lock == Platform::KeyLock::capsLock ? capsLock : numLock) = isOn;
+    }
+    void restoreLocks() override {
+        capsLock.reset();
+        numLock.reset();
+    }
     void typeText(std::string text) override { commands.push_back("text " + text); }
     void cancelTyping() override { ++cancelledTypings; }
 

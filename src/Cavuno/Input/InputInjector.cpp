@@ -77,11 +77,15 @@ void InputInjector::key(std::uint16_t hidUsage, bool isDown, Modifiers modifiers
     const bool isCapsLock = hidUsage == HIDUsage::capsLock;
     const bool isOrdinary = !isCapsLock && !modifierOf(hidUsage);
     if (isOrdinary && isDown) {
-        sink_.setCapsLock(isLocked);
+        sink_.setLock(Platform::KeyLock::capsLock, isLocked);
+        if (HIDUsage::isKeypadDigit(hidUsage)) {
+            // The protocol's keypad types digits, as a Mac's does, and a viewer sends its cursor keys as such.
+            sink_.setLock(Platform::KeyLock::numLock, true);
+        }
     }
     setKey(hidUsage, isDown, modifiers);
     if (isCapsLock && !isDown) {
-        sink_.setCapsLock(isLocked);
+        sink_.setLock(Platform::KeyLock::capsLock, isLocked);
     }
 
     if (isOrdinary && isSwitcherOpen()) {
@@ -140,7 +144,7 @@ void InputInjector::releaseAll() {
     momentum_ = {};
     wheel_ = {};
     if (std::exchange(hasUsedKeyboard_, false)) {
-        sink_.restoreCapsLock();
+        sink_.restoreLocks();
     }
 }
 

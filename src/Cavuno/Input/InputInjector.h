@@ -38,7 +38,7 @@ public:
     void pen(const WimbraKit::PenSample& sample, Base::Rect displayBounds);
     void action(WimbraKit::RemoteAction action);
 
-    /// Also stops typing, and gives the desktop its own Caps Lock state back.
+    /// Also stops typing, and gives the desktop its own Caps Lock and Num Lock back.
     void releaseAll();
 
     [[nodiscard]] const std::set<WimbraKit::MouseButton>& pressedButtons() const { return pressedButtons_; }

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
 #include <csignal>
@@ -39,9 +40,10 @@ protected:
     // A stalled test must not see its keys repeat.
     InjectionOnX11() { setRepeat(witness.x(), XCB_AUTO_REPEAT_MODE_OFF); }
 
-    /// A key of the viewer's keyboard, by its kernel code, with the X state from before the event.
-    void physical(std::uint32_t key, bool isDown, std::uint32_t state = 0, bool isRepeat = false) {
-        for (const Message& message : X11Input::key({key + 8, state, isDown, isRepeat}, viewerKeyboard)) {
+    /// A key of the viewer's keyboard, by its kernel code, with the X state from before the event and what it typed.
+    void physical(std::uint32_t key, bool isDown, std::uint32_t state = 0, bool isRepeat = false,
+                  std::uint32_t keysym = 0) {
+        for (const Message& message : X11Input::key({key + 8, state, isDown, isRepeat, keysym}, viewerKeyboard)) {
             const auto& sent = *message.as<Messages::Key>();
             injector.key(sent.code, sent.isDown, sent.modifiers);
         }
@@ -170,6 +172,33 @@ TEST_F(InjectionOnX11, CapsLockFollowsTheViewerAndIsGivenBack) {
 
     injector.releaseAll();
     EXPECT_TRUE(eventually([&] { return !Platform::XKeyboard(witness.x()).isCapsLocked(); }));
+}
+
+TEST_F(InjectionOnX11, TheKeypadTypesWhatItTypesAtTheViewerWhateverEitherNumLock) {
+    const Platform::XKeyboard hostKeyboard(witness.x());
+    hostKeyboard.setLocked(Platform::KeyLock::numLock, true);
+    witness.x().sync();
+    const auto keypad = [&](std::uint32_t key, std::uint32_t state, xkb_keysym_t typed) {
+        physical(key, true, state, false, typed);
+        physical(key, false, state, false, typed);
+    };
+    constexpr std::uint32_t numLock = XCB_MOD_MASK_2;
+
+    keypad(KEY_KP1, 0, XKB_KEY_KP_End);
+    keypad(KEY_KP8, 0, XKB_KEY_KP_Up);
+    keypad(KEY_KP5, 0, XKB_KEY_KP_Begin);
+    keypad(KEY_KP1, numLock, XKB_KEY_KP_1);
+    physical(KEY_LEFTSHIFT, true);
+    keypad(KEY_KPDOT, XCB_MOD_MASK_SHIFT | numLock, XKB_KEY_KP_Delete); // Shift undoes Num Lock.
+    physical(KEY_LEFTSHIFT, false, XCB_MOD_MASK_SHIFT);
+    hostKeyboard.setLocked(Platform::KeyLock::numLock, false); // Someone at the host switches it off.
+    witness.x().sync();
+    keypad(KEY_KP0, numLock, XKB_KEY_KP_0);
+
+    EXPECT_EQ(witness.take(12), (Events{"+End", "-End", "+Up", "-Up", "+KP_1", "-KP_1", "+Shift_L", "+Delete",
+                                        "-Delete", "-Shift_L", "+KP_0", "-KP_0"}));
+    injector.releaseAll();
+    EXPECT_TRUE(eventually([&] { return hostKeyboard.isLocked(Platform::KeyLock::numLock); })) << "given back";
 }
 
 TEST_F(InjectionOnX11, ReleasingOneShiftKeepsTheOther) {
@@ -335,17 +364,21 @@ TEST(InputSinkDeathTest, TheNextStartReturnsTheKeysThatAKilledRunBorrowed) {
     EXPECT_EQ(keyMapOf(display), keyMap);
 }
 
-TEST(InputSinkDeathTest, TheNextStartGivesBackTheCapsLockThatAKilledRunChanged) {
+TEST(InputSinkDeathTest, TheNextStartGivesBackTheLocksThatAKilledRunChanged) {
     const Testing::TestDisplay display;
     const Testing::Witness neverAnswers(display.name());
     const Platform::XKeyboard keyboard(neverAnswers.x());
     const auto isLocked = [](const Platform::XConnection& x) { return Platform::XKeyboard(x).isCapsLocked(); };
 
-    // Following the viewer's lock.
-    killWhileUsing(display.name(), [](Platform::InputSink& sink) { sink.setCapsLock(true); }, isLocked);
-    ASSERT_TRUE(keyboard.isCapsLocked());
-    Platform::XInputSink(display.name());
-    EXPECT_FALSE(keyboard.isCapsLocked());
+    // Following the viewer's locks.
+    for (const Platform::KeyLock lock : Platform::allKeyLocks) {
+        killWhileUsing(
+            display.name(), [&](Platform::InputSink& sink) { sink.setLock(lock, true); },
+            [&](const Platform::XConnection& x) { return Platform::XKeyboard(x).isLocked(lock); });
+        ASSERT_TRUE(keyboard.isLocked(lock));
+        Platform::XInputSink(display.name());
+        EXPECT_FALSE(keyboard.isLocked(lock));
+    }
 
     // Typing, which unlocks for as long as it types.
     keyboard.setCapsLocked(true);
