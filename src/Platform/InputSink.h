@@ -11,7 +11,13 @@ namespace Platform {
 
 enum class PointerButton { left, right, middle };
 
-enum class DesktopAction { toggleShowDesktop, previousWorkspace, nextWorkspace };
+enum class DesktopAction {
+    toggleShowDesktop,
+    previousWorkspace,
+    nextWorkspace,
+    toggleOverview,
+    toggleNotificationList
+};
 
 enum class KeyLock { capsLock, numLock };
 constexpr KeyLock allKeyLocks[] = {KeyLock::capsLock, KeyLock::numLock};
@@ -53,6 +59,8 @@ public:
     /// Drops whatever text has not been typed yet.
     virtual void cancelTyping() = 0;
 
+    /// Whether this desktop has the action at all. One that it lacks does nothing.
+    [[nodiscard]] virtual bool offers(DesktopAction action) const = 0;
     virtual void perform(DesktopAction action) = 0;
 };
 

@@ -61,6 +61,12 @@ public:
     void typeText(std::string text) override { commands.push_back("text " + text); }
     void cancelTyping() override { ++cancelledTypings; }
 
+    /// What this desktop lacks.
+    std::set<Platform::DesktopAction> missingActions;
+
+    [[nodiscard]] bool offers(Platform::DesktopAction action) const override {
+        return !missingActions.contains(action);
+    }
     void perform(Platform::DesktopAction action) override {
         commands.push_back(fmt::format("action {}", static_cast<int>(action)));
     }

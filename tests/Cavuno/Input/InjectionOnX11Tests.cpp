@@ -3,10 +3,12 @@
 #include "Cavuno/Input/InputInjector.h"
 #include "Platform/Linux/Input/XInputSink.h"
 #include "Platform/Linux/Input/XKeyboard.h"
+#include "Platform/Linux/X11/XItems.h"
 #include "WimbraKit/Input/HIDUsage.h"
 #include "WimbraKit/Input/X11Input.h"
 #include "Witness.h"
 #include "support/Await.h"
+#include "support/TemporaryFolder.h"
 #include "support/TestDisplay.h"
 
 #include <fmt/format.h>
@@ -309,6 +311,50 @@ TEST_F(InjectionOnX11, ActionsGoThroughTheWindowManager) {
     EXPECT_TRUE(becomes("_NET_SHOWING_DESKTOP", 1));
     injector.action(RemoteAction::showDesktop);
     EXPECT_TRUE(becomes("_NET_SHOWING_DESKTOP", 0));
+}
+
+/// GNOME Shell as the actions see it: the window manager's name, and the shortcuts that its settings declare.
+class FakeGnomeShell {
+public:
+    explicit FakeGnomeShell(const Platform::XConnection& x) {
+        const xcb_window_t check = Platform::createHiddenWindow(x);
+        const xcb_atom_t name = x.atom("_NET_WM_NAME");
+        xcb_change_property(x.get(), XCB_PROP_MODE_REPLACE, check, name, x.atom("UTF8_STRING"), 8, 11, "GNOME Shell");
+        xcb_change_property(x.get(), XCB_PROP_MODE_REPLACE, x.root(), x.atom("_NET_SUPPORTING_WM_CHECK"),
+                            XCB_ATOM_WINDOW, 32, 1, &check);
+        x.sync();
+    }
+
+    /// Before the process first reads a setting, which fixes where it finds them.
+    static void declareShortcuts() {
+        static const Testing::TemporaryFolder schemas;
+        Testing::writeText(schemas / "org.gnome.shell.keybindings.gschema.xml", R"(<schemalist>
+  <schema id="org.gnome.shell.keybindings" path="/org/gnome/shell/keybindings/">
+    <key name="toggle-overview" type="as"><default>['<Super>s']</default></key>
+    <key name="toggle-message-tray" type="as"><default>['<Super>v', '<Super>m']</default></key>
+  </schema>
+</schemalist>)");
+        Testing::run({{"glib-compile-schemas", schemas.path().string()}});
+        setenv("GSETTINGS_SCHEMA_DIR", schemas.path().c_str(), 1);
+        setenv("GSETTINGS_BACKEND", "memory", 1);
+    }
+};
+
+TEST_F(InjectionOnX11, TheOverviewAndTheNotificationsAreTheDesktopsOwnShortcutsInAnyLayout) {
+    FakeGnomeShell::declareShortcuts();
+    EXPECT_FALSE(injector.action(RemoteAction::missionControl)) << "not under another window manager";
+    EXPECT_FALSE(injector.action(RemoteAction::notificationCenter));
+    EXPECT_FALSE(injector.action(RemoteAction::appExpose));
+
+    const FakeGnomeShell shell(witness.x());
+    EXPECT_TRUE(injector.action(RemoteAction::missionControl));
+    EXPECT_EQ(witness.take(4), (Events{"+Super_L", "+s:super", "-s:super", "-Super_L:super"}));
+
+    Testing::run(display.command({"setxkbmap", "us", "-variant", "dvorak"}));
+    EXPECT_TRUE(injector.action(RemoteAction::notificationCenter));
+    EXPECT_FALSE(injector.action(RemoteAction::appExpose));
+    EXPECT_EQ(witness.take(4), (Events{"+Super_L", "+v:super", "-v:super", "-Super_L:super"}));
+    EXPECT_FALSE(witness.isAnythingHeld());
 }
 
 /// Lets a process of its own use a sink until `hasTakenEffect`, and kills it.

@@ -2,8 +2,12 @@
 
 #include "Base/Log.h"
 #include "Base/Numbers.h"
+#include "Platform/Linux/Input/XDesktopShortcuts.h"
 #include "Platform/Linux/Input/XTextTyper.h"
 #include "Platform/PCKeyCodes.h"
+
+#include <algorithm>
+#include <ranges>
 
 namespace Platform {
 namespace {
@@ -83,6 +87,19 @@ struct XInputSink::Desktop {
         if (!isRecorded) {
             eraseRecord(KeyLock::capsLock);
         }
+    }
+
+    /// The first of the desktop's own shortcuts for `action` that this key map can type.
+    bool pressShortcut(DesktopAction action) {
+        for (const std::string& accelerator : declaredShortcuts(x, action)) {
+            if (const auto keys = shortcutKeys(x, accelerator)) {
+                std::ranges::for_each(*keys, [&](xcb_keycode_t key) { device.setKey(key, true); });
+                std::ranges::for_each(*keys | std::views::reverse,
+                                      [&](xcb_keycode_t key) { device.setKey(key, false); });
+                return true;
+            }
+        }
+        return false;
     }
 
     void record(KeyLock lock, bool isOn) {
@@ -183,10 +200,21 @@ void XInputSink::typeText(std::string text) {
     });
 }
 
+bool XInputSink::offers(DesktopAction action) const {
+    switch (action) {
+    case DesktopAction::toggleShowDesktop:
+    case DesktopAction::previousWorkspace:
+    case DesktopAction::nextWorkspace: return isAvailable(); // The window manager says later whether it has them.
+    case DesktopAction::toggleOverview:
+    case DesktopAction::toggleNotificationList: break;
+    }
+    return isAvailable() && !declaredShortcuts(desktop_->x, action).empty();
+}
+
 void XInputSink::perform(DesktopAction action) {
     post([action](Desktop& desktop) {
-        if (!desktop.windowManager.perform(action)) {
-            logger.notice("The window manager does not offer the requested action");
+        if (!desktop.windowManager.perform(action) && !desktop.pressShortcut(action)) {
+            logger.notice("The desktop does not offer the requested action");
         }
     });
 }

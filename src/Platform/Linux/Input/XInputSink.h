@@ -34,6 +34,7 @@ public:
     void typeText(std::string text) override;
     void cancelTyping() override { ++cancellations_; }
 
+    [[nodiscard]] bool offers(DesktopAction action) const override;
     void perform(DesktopAction action) override;
 
 private:
