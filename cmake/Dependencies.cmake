@@ -15,6 +15,7 @@ find_library(NatPmp natpmp REQUIRED)
 
 pkg_check_modules(Avahi REQUIRED IMPORTED_TARGET avahi-client)
 pkg_check_modules(Secret REQUIRED IMPORTED_TARGET libsecret-1)
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 
 pkg_check_modules(Video REQUIRED IMPORTED_TARGET x264 libavcodec libavutil libswscale)
 

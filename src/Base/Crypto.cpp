@@ -1,6 +1,8 @@
 #include "Base/Crypto.h"
 
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
@@ -14,6 +16,21 @@ SHA256Digest sha256(ByteView bytes) {
         throw std::runtime_error("SHA-256 is not available");
     }
     return digest;
+}
+
+SHA256Digest hmacSHA256(ByteView key, ByteView message) {
+    SHA256Digest digest;
+    unsigned length = 0;
+    if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), message.data(), message.size(), digest.data(),
+             &length) == nullptr ||
+        length != digest.size()) {
+        throw std::runtime_error("HMAC-SHA-256 is not available");
+    }
+    return digest;
+}
+
+void wipe(std::string& secret) {
+    OPENSSL_cleanse(secret.data(), secret.size());
 }
 
 void fillRandom(std::span<std::uint8_t> bytes) {

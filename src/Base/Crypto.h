@@ -3,12 +3,19 @@
 #include "Base/Bytes.h"
 
 #include <array>
+#include <string>
 
 namespace Base {
 
 using SHA256Digest = std::array<std::uint8_t, 32>;
 
 [[nodiscard]] SHA256Digest sha256(ByteView bytes);
+
+/// HMAC-SHA-256: a digest of `message` that only the holder of `key` can make or check.
+[[nodiscard]] SHA256Digest hmacSHA256(ByteView key, ByteView message);
+
+/// Overwrites `secret` where it stands, so that it does not linger in memory that is given back.
+void wipe(std::string& secret);
 
 /// Bytes from the system's secure random source.
 void fillRandom(std::span<std::uint8_t> bytes);

@@ -11,7 +11,16 @@ namespace Platform {
 
 enum class PointerButton { left, right, middle };
 
-enum class DesktopAction { toggleShowDesktop, previousWorkspace, nextWorkspace };
+enum class DesktopAction {
+    toggleShowDesktop,
+    previousWorkspace,
+    nextWorkspace,
+    toggleOverview,
+    toggleNotificationList
+};
+
+enum class KeyLock { capsLock, numLock };
+constexpr KeyLock allKeyLocks[] = {KeyLock::capsLock, KeyLock::numLock};
 
 /// The desktop's pointer and keyboard, worked by the program. The application has one, which every session's
 /// `InputInjector` shares. Main thread only.
@@ -41,15 +50,17 @@ public:
     virtual void setKey(std::uint16_t usage, bool isDown) = 0;
     [[nodiscard]] virtual std::optional<RepeatTiming> repeatTiming() const = 0;
 
-    virtual void setCapsLock(bool isOn) = 0;
-    /// Puts Caps Lock back as it was before the keys and `setCapsLock` calls since the last restore.
-    virtual void restoreCapsLock() = 0;
+    virtual void setLock(KeyLock lock, bool isOn) = 0;
+    /// Puts the locks back as they were before the keys and `setLock` calls since the last restore.
+    virtual void restoreLocks() = 0;
 
     /// Types `text` as it stands, whatever the layout and whichever modifiers are held.
     virtual void typeText(std::string text) = 0;
     /// Drops whatever text has not been typed yet.
     virtual void cancelTyping() = 0;
 
+    /// Whether this desktop has the action at all. One that it lacks does nothing.
+    [[nodiscard]] virtual bool offers(DesktopAction action) const = 0;
     virtual void perform(DesktopAction action) = 0;
 };
 

@@ -20,6 +20,8 @@ using namespace std::string_view_literals;
 
 TEST(Bytes, EncodingsMatchKnownValuesAndRefuseOtherSpellings) {
     EXPECT_EQ(toHex(sha256(asBytes("abc"))), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(toHex(hmacSHA256(asBytes("Jefe"), asBytes("what do ya want for nothing?"))),
+              "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
     EXPECT_EQ(fromHex("00aB"), (Bytes{0, 0xab}));
     for (const auto text : {"0", "0g", "+1", "-1", " 1"}) {
         EXPECT_FALSE(fromHex(text)) << text;

@@ -22,6 +22,7 @@ public:
     std::set<std::uint16_t> heldKeys;
     /// Nothing while the desktop has its own state.
     std::optional<bool> capsLock;
+    std::optional<bool> numLock;
     int cancelledTypings = 0;
 
     [[nodiscard]] std::vector<std::string> takeCommands() { return std::exchange(commands, {}); }
@@ -50,11 +51,22 @@ public:
     }
 
     [[nodiscard]] std::optional<RepeatTiming> repeatTiming() const override { return std::nullopt; }
-    void setCapsLock(bool isOn) override { capsLock = isOn; }
-    void restoreCapsLock() override { capsLock.reset(); }
+    void setLock(Platform::KeyLock lock, bool isOn) override {
+        (lock == Platform::KeyLock::capsLock ? capsLock : numLock) = isOn;
+    }
+    void restoreLocks() override {
+        capsLock.reset();
+        numLock.reset();
+    }
     void typeText(std::string text) override { commands.push_back("text " + text); }
     void cancelTyping() override { ++cancelledTypings; }
 
+    /// What this desktop lacks.
+    std::set<Platform::DesktopAction> missingActions;
+
+    [[nodiscard]] bool offers(Platform::DesktopAction action) const override {
+        return !missingActions.contains(action);
+    }
     void perform(Platform::DesktopAction action) override {
         commands.push_back(fmt::format("action {}", static_cast<int>(action)));
     }

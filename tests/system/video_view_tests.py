@@ -82,6 +82,14 @@ class VideoView(SystemTest):
             self.viewer.xdotool("click", 1)
             self.expect(f"ButtonPress 1 at {x},{y}", f"ButtonRelease 1 at {x},{y}")
 
+    def test_the_keypad_types_what_it_types_at_the_viewer_whatever_either_num_lock(self):
+        self.point_at(400, 300)
+        for lock, typed in (("on", "KP_1"), ("off", "End")):
+            self.viewer.xdotool("key", "Num_Lock")
+            self.expect("KeyPress Num_Lock", "KeyRelease Num_Lock")
+            self.viewer.xdotool("key", "KP_End")  # The key that types 1 with Num Lock.
+            self.expect(f"KeyPress {typed}", f"KeyRelease {typed}")
+
     def quit_while_holding(self, number):
         self.point_at(600, 400)
         self.hold("Shift_L")

@@ -66,6 +66,8 @@ public:
     /// The display being shared. It is kept across a pause.
     std::optional<std::uint32_t> displayID;
     std::optional<std::string> captureProblem;
+    /// Why the viewer's last action did nothing.
+    std::optional<std::string> actionProblem;
     WimbraKit::CaptureStops captureStops{3, 30s};
 
     /// The text that the viewer was last sent.

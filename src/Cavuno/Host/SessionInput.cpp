@@ -21,7 +21,9 @@ bool isRelease(const Message& message) {
     return std::visit(test, message);
 }
 
-void replay(InputInjector& input, Message message, Base::Rect bounds) {
+/// Answers false for an action that this desktop lacks.
+bool replay(InputInjector& input, Message message, Base::Rect bounds) {
+    bool isDone = true;
     const Base::Overloaded perform{
         [&](Messages::PointerMove& move) { input.pointerMove(move.x, move.y, bounds); },
         [&](Messages::PointerButton& button) { input.pointerButton(button.button, button.isDown); },
@@ -29,10 +31,11 @@ void replay(InputInjector& input, Message message, Base::Rect bounds) {
         [&](Messages::Key& key) { input.key(key.code, key.isDown, key.modifiers); },
         [&](Messages::Text& text) { input.text(std::move(text.text)); },
         [&](Messages::Pen& pen) { input.pen(pen.sample, bounds); },
-        [&](Messages::Action& action) { input.action(action.action); },
+        [&](Messages::Action& action) { isDone = input.action(action.action); },
         [](auto&) {},
     };
     std::visit(perform, message);
+    return isDone;
 }
 
 } // namespace
@@ -46,8 +49,14 @@ void SessionInput::inject(Session& session, Message message) {
     }
     const bool canInjectInput = permissions_.checkInputControl();
     briefing_.sendPermissionNotices(session);
-    if (release || canInjectInput) {
-        replay(session.input, std::move(message), bounds);
+    if (!release && !canInjectInput) {
+        return;
+    }
+    const auto* action = message.as<Messages::Action>();
+    const std::optional<RemoteAction> asked = action ? std::optional(action->action) : std::nullopt;
+    const bool isDone = replay(session.input, std::move(message), bounds);
+    if (asked) {
+        briefing_.reportAction(session, *asked, isDone);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Base/Text.h"
 #include "Cavuno/Host/AttachedDisplays.h"
 #include "Platform/Permissions.h"
+#include "WimbraKit/Input/RemoteAction.h"
 
 namespace Cavuno {
 namespace {
@@ -58,10 +59,20 @@ void ViewerBriefing::sendPermissionNotices(Session& session) const {
     if (session.captureProblem) {
         lines.push_back(*session.captureProblem);
     }
+    if (session.actionProblem) {
+        lines.push_back(*session.actionProblem);
+    }
     if (std::string text = Base::joined(lines, "\n"); text != session.notice) {
         session.notice = std::move(text);
         session.send(Messages::Notice{session.notice});
     }
+}
+
+void ViewerBriefing::reportAction(Session& session, WimbraKit::RemoteAction action, bool isDone) const {
+    session.actionProblem = isDone ? std::nullopt
+                                   : std::optional(Base::localized("This computer’s desktop has nothing like “{}”.",
+                                                                   WimbraKit::title(action)));
+    sendPermissionNotices(session);
 }
 
 void ViewerBriefing::resendHostInfo() {

@@ -21,6 +21,8 @@ public:
 
     /// Sends nothing when the viewer already has that text. An empty one says that all is well again.
     void sendPermissionNotices(Session& session) const;
+    /// Tells the viewer when the desktop had nothing for its action, until one that it has.
+    void reportAction(Session& session, WimbraKit::RemoteAction action, bool isDone) const;
 
     // For the controlling viewer, if it has been welcomed.
     void resendHostInfo();

@@ -77,11 +77,15 @@ void InputInjector::key(std::uint16_t hidUsage, bool isDown, Modifiers modifiers
     const bool isCapsLock = hidUsage == HIDUsage::capsLock;
     const bool isOrdinary = !isCapsLock && !modifierOf(hidUsage);
     if (isOrdinary && isDown) {
-        sink_.setCapsLock(isLocked);
+        sink_.setLock(Platform::KeyLock::capsLock, isLocked);
+        if (HIDUsage::isKeypadDigit(hidUsage)) {
+            // The protocol's keypad types digits, as a Mac's does, and a viewer sends its cursor keys as such.
+            sink_.setLock(Platform::KeyLock::numLock, true);
+        }
     }
     setKey(hidUsage, isDown, modifiers);
     if (isCapsLock && !isDown) {
-        sink_.setCapsLock(isLocked);
+        sink_.setLock(Platform::KeyLock::capsLock, isLocked);
     }
 
     if (isOrdinary && isSwitcherOpen()) {
@@ -108,23 +112,35 @@ void InputInjector::pen(const PenSample& sample, Base::Rect displayBounds) {
     }
 }
 
-void InputInjector::action(RemoteAction action) {
+bool InputInjector::action(RemoteAction action) {
     switch (action) {
-    case RemoteAction::showDesktop: sink_.perform(Platform::DesktopAction::toggleShowDesktop); break;
-    case RemoteAction::spaceLeft: sink_.perform(Platform::DesktopAction::previousWorkspace); break;
-    case RemoteAction::spaceRight: sink_.perform(Platform::DesktopAction::nextWorkspace); break;
+    case RemoteAction::showDesktop: return perform(Platform::DesktopAction::toggleShowDesktop, action);
+    case RemoteAction::spaceLeft: return perform(Platform::DesktopAction::previousWorkspace, action);
+    case RemoteAction::spaceRight: return perform(Platform::DesktopAction::nextWorkspace, action);
+    case RemoteAction::missionControl: return perform(Platform::DesktopAction::toggleOverview, action);
+    case RemoteAction::notificationCenter: return perform(Platform::DesktopAction::toggleNotificationList, action);
     case RemoteAction::appSwitcher: showAppSwitcher(); break;
     case RemoteAction::launchpad:
     case RemoteAction::spotlight: tap(launcherKey, Modifiers::none); break;
-    case RemoteAction::missionControl:
-    case RemoteAction::appExpose:
-    case RemoteAction::notificationCenter:
-        // Their shortcuts on a Mac mean something else here.
-        logger.notice("This desktop has no counterpart for the action {}", rawValue(action));
-        break;
+    case RemoteAction::appExpose: return lacks(action); // The overview shows every program's windows, not one's.
     case RemoteAction::previousDisplay:
     case RemoteAction::nextDisplay: break;
     }
+    return true;
+}
+
+// A Mac's shortcuts for these mean something else here, so only the desktop's own way will do.
+bool InputInjector::perform(Platform::DesktopAction desktopAction, RemoteAction action) {
+    if (!sink_.offers(desktopAction)) {
+        return lacks(action);
+    }
+    sink_.perform(desktopAction);
+    return true;
+}
+
+bool InputInjector::lacks(RemoteAction action) {
+    logger.notice("This desktop has no counterpart for the action {}", rawValue(action));
+    return false;
 }
 
 void InputInjector::releaseAll() {
@@ -140,7 +156,7 @@ void InputInjector::releaseAll() {
     momentum_ = {};
     wheel_ = {};
     if (std::exchange(hasUsedKeyboard_, false)) {
-        sink_.restoreCapsLock();
+        sink_.restoreLocks();
     }
 }
 

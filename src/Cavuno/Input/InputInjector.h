@@ -36,9 +36,10 @@ public:
     void text(std::string text);
     /// The pen is the pointer, and its tip the left button.
     void pen(const WimbraKit::PenSample& sample, Base::Rect displayBounds);
-    void action(WimbraKit::RemoteAction action);
+    /// False when this desktop has no counterpart for the action, which then does nothing.
+    bool action(WimbraKit::RemoteAction action);
 
-    /// Also stops typing, and gives the desktop its own Caps Lock state back.
+    /// Also stops typing, and gives the desktop its own Caps Lock and Num Lock back.
     void releaseAll();
 
     [[nodiscard]] const std::set<WimbraKit::MouseButton>& pressedButtons() const { return pressedButtons_; }
@@ -51,6 +52,8 @@ private:
     bool setButton(WimbraKit::MouseButton button, bool isDown);
     void setKey(std::uint16_t usage, bool isDown, WimbraKit::Modifiers named);
     void tap(std::uint16_t usage, WimbraKit::Modifiers modifiers);
+    bool perform(Platform::DesktopAction desktopAction, WimbraKit::RemoteAction action);
+    static bool lacks(WimbraKit::RemoteAction action);
     [[nodiscard]] bool isChange(std::uint16_t usage, bool isDown) const {
         return pressedKeys_.contains(usage) != isDown;
     }

@@ -29,10 +29,22 @@ bool SharedClipboard::apply(std::string text) {
 Base::Task<std::optional<std::string>> SharedClipboard::shareableText(std::int64_t changeCount) {
     const std::vector<std::string> types = co_await pasteboard_.types();
     // Without a list of types there is no telling whether the contents are a secret.
-    if (types.empty() || !ClipboardPolicy::isShareable(types)) {
+    if (types.empty()) {
+        co_return std::nullopt;
+    }
+    if (!ClipboardPolicy::isShareable(types)) {
+        // Read only to be known again, when a clipboard manager offers the same text without the mark.
+        if (std::optional<std::string> secret = co_await pasteboard_.text(WimbraProtocol::maxClipboardLength)) {
+            concealed_.remember(*secret);
+            Base::wipe(*secret);
+        }
         co_return std::nullopt;
     }
     std::optional<std::string> text = co_await pasteboard_.text(WimbraProtocol::maxClipboardLength);
+    if (text && concealed_.contains(*text)) {
+        Base::wipe(*text);
+        co_return std::nullopt;
+    }
     co_return ClipboardSync::shareableText(
         types, [&] { return std::move(text); }, [&] { return pasteboard_.changeCount() == changeCount; });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Cavuno/Input/ConcealedTexts.h"
 #include "Platform/Clipboard.h"
 #include "WimbraKit/Input/ClipboardSync.h"
 
@@ -25,12 +26,14 @@ public:
     /// Writes a viewer's text if the exchange accepts it, and answers whether it did. It is never sent back.
     bool apply(std::string text);
 
-    /// The clipboard's text, if it may be shared and is still that of `changeCount`.
+    /// The clipboard's text, if it may be shared and is still that of `changeCount`. Text that was once concealed may
+    /// never be.
     [[nodiscard]] Base::Task<std::optional<std::string>> shareableText(std::int64_t changeCount);
 
 private:
     Platform::Clipboard& pasteboard_;
     WimbraKit::ClipboardSync::Host sync_;
+    ConcealedTexts concealed_;
 };
 
 } // namespace Cavuno

@@ -17,6 +17,11 @@ namespace HIDUsage {
     return static_cast<std::uint16_t>(value == 0 ? 39 : 29 + value);
 }
 
+/// Keypad 1 to 9, 0 and its decimal point: digits under Num Lock, and otherwise cursor keys on a PC.
+[[nodiscard]] constexpr bool isKeypadDigit(std::uint16_t usage) {
+    return usage >= 89 && usage <= 99;
+}
+
 /// F1 to F12.
 [[nodiscard]] constexpr std::uint16_t functionKey(int number) {
     return static_cast<std::uint16_t>(57 + number);

@@ -16,6 +16,8 @@ struct KeyEvent {
     bool isDown = false;
     /// X repeats a held key as releases and presses; set this on both.
     bool isAutoRepeat = false;
+    /// What the key types (`QKeyEvent::nativeVirtualKey`), or 0 when that is not known.
+    std::uint32_t keysym = 0;
 };
 
 /// What one notch of a wheel turns, in eighths of a degree.
@@ -24,7 +26,8 @@ constexpr double anglePerNotch = 120;
 [[nodiscard]] Modifiers modifiers(std::uint32_t state);
 
 /// The messages to send for `event`, which passes through the session's `keyboard`. There are none for a repeat (the
-/// host repeats held keys itself) or a key without a usage, and Caps Lock is a press and a release at once.
+/// host repeats held keys itself) or a key without a usage, and Caps Lock is a press and a release at once. A keypad
+/// key that Num Lock has made a cursor key is sent as that cursor key, since the protocol's keypad types digits.
 [[nodiscard]] std::vector<Message> key(const KeyEvent& event, DesktopKeyboard& keyboard);
 
 /// A wheel's turn (`QWheelEvent::angleDelta`), one line to the notch; nothing when it did not turn.

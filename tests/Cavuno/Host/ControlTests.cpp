@@ -187,6 +187,19 @@ TEST_F(HostInput, ItLandsOnTheSharedDisplayAndNowhereWithoutOne) {
     EXPECT_THAT(rig.input.commands, testing::UnorderedElementsAre("key 4 up", "left up"));
 }
 
+TEST_F(HostInput, TheViewerIsToldOfAnActionThatTheDesktopLacksUntilOneThatItHas) {
+    ScriptedViewer& viewer = rig.share();
+    rig.input.missingActions = {Platform::DesktopAction::toggleOverview};
+    viewer.send(Messages::Action{RemoteAction::missionControl});
+    EXPECT_EQ(viewer.expect<Messages::Notice>().text, "This computer’s desktop has nothing like “Mission Control”.");
+    viewer.send(Messages::Action{RemoteAction::appExpose});
+    EXPECT_EQ(viewer.expect<Messages::Notice>().text, "This computer’s desktop has nothing like “App Windows”.");
+
+    viewer.send(Messages::Action{RemoteAction::showDesktop});
+    EXPECT_EQ(viewer.expect<Messages::Notice>().text, "");
+    EXPECT_THAT(rig.input.commands, ElementsAre("action 0"));
+}
+
 TEST_F(HostInput, PingsKeepAKeyDownAndSilenceLetsItGo) {
     ScriptedViewer& viewer = rig.share();
     viewer.send(Messages::Key{4, true});

@@ -3,15 +3,18 @@
 #include "Cavuno/Input/InputInjector.h"
 #include "Platform/Linux/Input/XInputSink.h"
 #include "Platform/Linux/Input/XKeyboard.h"
+#include "Platform/Linux/X11/XItems.h"
 #include "WimbraKit/Input/HIDUsage.h"
 #include "WimbraKit/Input/X11Input.h"
 #include "Witness.h"
 #include "support/Await.h"
+#include "support/TemporaryFolder.h"
 #include "support/TestDisplay.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
 #include <csignal>
@@ -39,9 +42,10 @@ protected:
     // A stalled test must not see its keys repeat.
     InjectionOnX11() { setRepeat(witness.x(), XCB_AUTO_REPEAT_MODE_OFF); }
 
-    /// A key of the viewer's keyboard, by its kernel code, with the X state from before the event.
-    void physical(std::uint32_t key, bool isDown, std::uint32_t state = 0, bool isRepeat = false) {
-        for (const Message& message : X11Input::key({key + 8, state, isDown, isRepeat}, viewerKeyboard)) {
+    /// A key of the viewer's keyboard, by its kernel code, with the X state from before the event and what it typed.
+    void physical(std::uint32_t key, bool isDown, std::uint32_t state = 0, bool isRepeat = false,
+                  std::uint32_t keysym = 0) {
+        for (const Message& message : X11Input::key({key + 8, state, isDown, isRepeat, keysym}, viewerKeyboard)) {
             const auto& sent = *message.as<Messages::Key>();
             injector.key(sent.code, sent.isDown, sent.modifiers);
         }
@@ -172,6 +176,33 @@ TEST_F(InjectionOnX11, CapsLockFollowsTheViewerAndIsGivenBack) {
     EXPECT_TRUE(eventually([&] { return !Platform::XKeyboard(witness.x()).isCapsLocked(); }));
 }
 
+TEST_F(InjectionOnX11, TheKeypadTypesWhatItTypesAtTheViewerWhateverEitherNumLock) {
+    const Platform::XKeyboard hostKeyboard(witness.x());
+    hostKeyboard.setLocked(Platform::KeyLock::numLock, true);
+    witness.x().sync();
+    const auto keypad = [&](std::uint32_t key, std::uint32_t state, xkb_keysym_t typed) {
+        physical(key, true, state, false, typed);
+        physical(key, false, state, false, typed);
+    };
+    constexpr std::uint32_t numLock = XCB_MOD_MASK_2;
+
+    keypad(KEY_KP1, 0, XKB_KEY_KP_End);
+    keypad(KEY_KP8, 0, XKB_KEY_KP_Up);
+    keypad(KEY_KP5, 0, XKB_KEY_KP_Begin);
+    keypad(KEY_KP1, numLock, XKB_KEY_KP_1);
+    physical(KEY_LEFTSHIFT, true);
+    keypad(KEY_KPDOT, XCB_MOD_MASK_SHIFT | numLock, XKB_KEY_KP_Delete); // Shift undoes Num Lock.
+    physical(KEY_LEFTSHIFT, false, XCB_MOD_MASK_SHIFT);
+    hostKeyboard.setLocked(Platform::KeyLock::numLock, false); // Someone at the host switches it off.
+    witness.x().sync();
+    keypad(KEY_KP0, numLock, XKB_KEY_KP_0);
+
+    EXPECT_EQ(witness.take(12), (Events{"+End", "-End", "+Up", "-Up", "+KP_1", "-KP_1", "+Shift_L", "+Delete",
+                                        "-Delete", "-Shift_L", "+KP_0", "-KP_0"}));
+    injector.releaseAll();
+    EXPECT_TRUE(eventually([&] { return hostKeyboard.isLocked(Platform::KeyLock::numLock); })) << "given back";
+}
+
 TEST_F(InjectionOnX11, ReleasingOneShiftKeepsTheOther) {
     physical(KEY_LEFTSHIFT, true);
     physical(KEY_RIGHTSHIFT, true, XCB_MOD_MASK_SHIFT);
@@ -282,6 +313,50 @@ TEST_F(InjectionOnX11, ActionsGoThroughTheWindowManager) {
     EXPECT_TRUE(becomes("_NET_SHOWING_DESKTOP", 0));
 }
 
+/// GNOME Shell as the actions see it: the window manager's name, and the shortcuts that its settings declare.
+class FakeGnomeShell {
+public:
+    explicit FakeGnomeShell(const Platform::XConnection& x) {
+        const xcb_window_t check = Platform::createHiddenWindow(x);
+        const xcb_atom_t name = x.atom("_NET_WM_NAME");
+        xcb_change_property(x.get(), XCB_PROP_MODE_REPLACE, check, name, x.atom("UTF8_STRING"), 8, 11, "GNOME Shell");
+        xcb_change_property(x.get(), XCB_PROP_MODE_REPLACE, x.root(), x.atom("_NET_SUPPORTING_WM_CHECK"),
+                            XCB_ATOM_WINDOW, 32, 1, &check);
+        x.sync();
+    }
+
+    /// Before the process first reads a setting, which fixes where it finds them.
+    static void declareShortcuts() {
+        static const Testing::TemporaryFolder schemas;
+        Testing::writeText(schemas / "org.gnome.shell.keybindings.gschema.xml", R"(<schemalist>
+  <schema id="org.gnome.shell.keybindings" path="/org/gnome/shell/keybindings/">
+    <key name="toggle-overview" type="as"><default>['<Super>s']</default></key>
+    <key name="toggle-message-tray" type="as"><default>['<Super>v', '<Super>m']</default></key>
+  </schema>
+</schemalist>)");
+        Testing::run({{"glib-compile-schemas", schemas.path().string()}});
+        setenv("GSETTINGS_SCHEMA_DIR", schemas.path().c_str(), 1);
+        setenv("GSETTINGS_BACKEND", "memory", 1);
+    }
+};
+
+TEST_F(InjectionOnX11, TheOverviewAndTheNotificationsAreTheDesktopsOwnShortcutsInAnyLayout) {
+    FakeGnomeShell::declareShortcuts();
+    EXPECT_FALSE(injector.action(RemoteAction::missionControl)) << "not under another window manager";
+    EXPECT_FALSE(injector.action(RemoteAction::notificationCenter));
+    EXPECT_FALSE(injector.action(RemoteAction::appExpose));
+
+    const FakeGnomeShell shell(witness.x());
+    EXPECT_TRUE(injector.action(RemoteAction::missionControl));
+    EXPECT_EQ(witness.take(4), (Events{"+Super_L", "+s:super", "-s:super", "-Super_L:super"}));
+
+    Testing::run(display.command({"setxkbmap", "us", "-variant", "dvorak"}));
+    EXPECT_TRUE(injector.action(RemoteAction::notificationCenter));
+    EXPECT_FALSE(injector.action(RemoteAction::appExpose));
+    EXPECT_EQ(witness.take(4), (Events{"+Super_L", "+v:super", "-v:super", "-Super_L:super"}));
+    EXPECT_FALSE(witness.isAnythingHeld());
+}
+
 /// Lets a process of its own use a sink until `hasTakenEffect`, and kills it.
 void killWhileUsing(const std::string& displayName, const std::function<void(Platform::InputSink&)>& use,
                     const std::function<bool(const Platform::XConnection&)>& hasTakenEffect) {
@@ -335,17 +410,21 @@ TEST(InputSinkDeathTest, TheNextStartReturnsTheKeysThatAKilledRunBorrowed) {
     EXPECT_EQ(keyMapOf(display), keyMap);
 }
 
-TEST(InputSinkDeathTest, TheNextStartGivesBackTheCapsLockThatAKilledRunChanged) {
+TEST(InputSinkDeathTest, TheNextStartGivesBackTheLocksThatAKilledRunChanged) {
     const Testing::TestDisplay display;
     const Testing::Witness neverAnswers(display.name());
     const Platform::XKeyboard keyboard(neverAnswers.x());
     const auto isLocked = [](const Platform::XConnection& x) { return Platform::XKeyboard(x).isCapsLocked(); };
 
-    // Following the viewer's lock.
-    killWhileUsing(display.name(), [](Platform::InputSink& sink) { sink.setCapsLock(true); }, isLocked);
-    ASSERT_TRUE(keyboard.isCapsLocked());
-    Platform::XInputSink(display.name());
-    EXPECT_FALSE(keyboard.isCapsLocked());
+    // Following the viewer's locks.
+    for (const Platform::KeyLock lock : Platform::allKeyLocks) {
+        killWhileUsing(
+            display.name(), [&](Platform::InputSink& sink) { sink.setLock(lock, true); },
+            [&](const Platform::XConnection& x) { return Platform::XKeyboard(x).isLocked(lock); });
+        ASSERT_TRUE(keyboard.isLocked(lock));
+        Platform::XInputSink(display.name());
+        EXPECT_FALSE(keyboard.isLocked(lock));
+    }
 
     // Typing, which unlocks for as long as it types.
     keyboard.setCapsLocked(true);

@@ -1,5 +1,6 @@
 #include "Cavuno/Input/InputInjector.h"
 #include "WimbraKit/Input/HIDUsage.h"
+#include "WimbraKit/Input/RemoteAction.h"
 #include "support/FakeInputSink.h"
 #include "support/ManualExecutor.h"
 
@@ -135,13 +136,21 @@ TEST_F(Injector, TheSwitcherLeavesTheViewersOwnAltAlone) {
     EXPECT_EQ(sink.commands, (Commands{"key 230 down", "key 43 down", "key 43 up"}));
 }
 
-TEST_F(Injector, ActionsNeverReplayAnotherSystemsChords) {
-    for (const RemoteAction action :
-         {RemoteAction::missionControl, RemoteAction::appExpose, RemoteAction::notificationCenter,
-          RemoteAction::nextDisplay, RemoteAction::spotlight}) {
-        injector.action(action);
+TEST_F(Injector, ActionsTakeTheDesktopsOwnWayOrSayThatThereIsNone) {
+    sink.missingActions = {Platform::DesktopAction::toggleNotificationList};
+    const std::pair<RemoteAction, bool> cases[] = {
+        {RemoteAction::missionControl, true},      {RemoteAction::appExpose, false},
+        {RemoteAction::notificationCenter, false}, {RemoteAction::nextDisplay, true},
+        {RemoteAction::spotlight, true},
+    };
+    for (const auto [action, isDone] : cases) {
+        EXPECT_EQ(injector.action(action), isDone) << rawValue(action);
     }
-    EXPECT_EQ(sink.commands, (Commands{"key 227 down", "key 227 up"}));
+    EXPECT_EQ(sink.takeCommands(), (Commands{"action 3", "key 227 down", "key 227 up"}));
+
+    sink.missingActions.clear();
+    EXPECT_TRUE(injector.action(RemoteAction::notificationCenter));
+    EXPECT_EQ(sink.commands, Commands{"action 4"}) << "never a Mac's chord";
 }
 
 TEST_F(Injector, APenStrokeIsALeftDrag) {

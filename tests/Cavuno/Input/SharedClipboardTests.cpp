@@ -4,6 +4,7 @@
 #include "support/FakeClipboard.h"
 #include "support/TestDisplay.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -39,16 +40,36 @@ TEST_F(ClipboardSharing, AViewerCannotOverwriteWhatItHasNotHeardOf) {
     EXPECT_EQ(clipboard.contents, "the viewer's");
 }
 
-TEST_F(ClipboardSharing, ConcealedOrSkippedContentsAreNeverEvenRead) {
+TEST_F(ClipboardSharing, SkippedContentsAreNeverEvenRead) {
     clipboard.copy("secret", Visibility::concealed);
     EXPECT_EQ(poll(), marker);
     shared.skip();
     EXPECT_EQ(poll(), std::nullopt);
 
+    const int reads = clipboard.textReads;
     clipboard.copy("copied while paused");
     shared.skip();
     EXPECT_EQ(poll(), marker);
-    EXPECT_EQ(clipboard.textReads, 0);
+    EXPECT_EQ(clipboard.textReads, reads);
+}
+
+// As when a clipboard manager takes over once a password manager has cleared its copy.
+TEST_F(ClipboardSharing, ATextOnceConcealedStaysSoWhenItComesBackUnmarked) {
+    for (int secret = 0; secret <= int(ConcealedTexts::capacity); ++secret) {
+        clipboard.copy(fmt::format("secret {}", secret), Visibility::concealed);
+        EXPECT_EQ(poll(), marker);
+    }
+    for (int secret = int(ConcealedTexts::capacity); secret >= 1; --secret) {
+        clipboard.copy(std::nullopt);
+        EXPECT_EQ(poll(), marker);
+        clipboard.copy(fmt::format("secret {}", secret));
+        EXPECT_EQ(poll(), marker) << secret;
+    }
+
+    clipboard.copy("secret 0"); // Forgotten, as the oldest of more than are kept.
+    EXPECT_EQ(poll(), "secret 0");
+    clipboard.copy("secret 10 "); // Not the same text.
+    EXPECT_EQ(poll(), "secret 10 ");
 }
 
 TEST_F(ClipboardSharing, WhatIsCopiedDuringAReadDoesNotSlipOut) {
@@ -81,6 +102,13 @@ protected:
         return *owners.back();
     }
 
+    /// Copies as a password manager does.
+    void copyConcealed(std::string text) {
+        const std::int64_t before = clipboard.changeCount();
+        passwordManager.write(std::move(text), Visibility::concealed);
+        EXPECT_TRUE(Testing::eventually([&] { return clipboard.changeCount() != before; }));
+    }
+
     /// Nothing when the target is refused.
     [[nodiscard]] std::optional<std::string> paste(const std::string& target = "UTF8_STRING") {
         std::ignore = Testing::await(loop, clipboard.types()); // Our writes have now reached the server.
@@ -93,6 +121,7 @@ protected:
     Platform::XClipboard clipboard{display.name(), 20s};
     SharedClipboard shared{clipboard};
     std::vector<std::unique_ptr<Testing::Process>> owners;
+    Platform::XClipboard passwordManager{display.name()};
 };
 
 TEST_F(ClipboardOnX11, TextGoesBothWaysWithoutAnEcho) {
@@ -149,16 +178,24 @@ TEST_F(ClipboardOnX11, WhatIsNotPlainTextGivesTheMarker) {
 }
 
 TEST_F(ClipboardOnX11, ConcealedTextCanBePastedButNeverLeaves) {
-    Platform::XClipboard passwordManager(display.name());
-    const std::int64_t before = clipboard.changeCount();
-    passwordManager.write("hunter2", Visibility::concealed);
-    ASSERT_TRUE(Testing::eventually([&] { return clipboard.changeCount() != before; }));
+    copyConcealed("hunter2");
     EXPECT_EQ(poll(), marker);
 
     clipboard.write("invite", Visibility::concealed);
     EXPECT_EQ(poll(), marker);
     EXPECT_EQ(paste(), "invite");
     EXPECT_EQ(paste("x-kde-passwordManagerHint"), "secret");
+}
+
+TEST_F(ClipboardOnX11, AClipboardManagerCannotBringAConcealedTextOut) {
+    copyConcealed("hunter2");
+    EXPECT_EQ(poll(), marker);
+
+    passwordManager.clear();
+    copy("hunter2");
+    EXPECT_EQ(poll(), marker);
+    copy("hunter3");
+    EXPECT_EQ(poll(), "hunter3");
 }
 
 TEST_F(ClipboardOnX11, ClearingTakesBackOnlyOurOwnText) {

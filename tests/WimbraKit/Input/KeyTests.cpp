@@ -107,6 +107,22 @@ TEST(X11Input, CtrlIsCommandOnAMacAndCapsLockIsATap) {
     EXPECT_EQ(X11Input::key({0, 0x00, true}, mac), Sent{});
 }
 
+TEST(X11Input, TheKeypadSendsWhatNumLockMakesOfIt) {
+    DesktopKeyboard keyboard(HostOS::windows);
+    constexpr std::uint32_t one = 87, five = 84; // X key codes
+    constexpr std::uint32_t kp1 = 0xffb1, kpEnd = 0xff9c, kpBegin = 0xff9d;
+    const auto key = [&](std::uint32_t code, bool isDown, std::uint32_t keysym) {
+        return X11Input::key({code, 0x00, isDown, false, keysym}, keyboard);
+    };
+    EXPECT_EQ(key(one, true, kp1), (Sent{Key{89, true}}));
+    EXPECT_EQ(key(one, false, kpEnd), (Sent{Key{89, false}})) << "after Num Lock went off";
+    EXPECT_EQ(key(one, true, kpEnd), (Sent{Key{77, true}}));
+    EXPECT_EQ(key(one, false, kp1), (Sent{Key{77, false}}));
+    EXPECT_EQ(key(five, true, kpBegin), Sent{});
+    EXPECT_EQ(key(five, false, kpBegin), Sent{});
+    EXPECT_EQ(key(one, true, 0), (Sent{Key{89, true}})) << "typing nothing known";
+}
+
 TEST(AppKitInput, TellsTwinModifierKeysApart) {
     EXPECT_EQ(AppKitInput::modifiers(0x230002), shift | capsLock);
     EXPECT_EQ(AppKitInput::isModifierDown(60, 0x20002), false);

@@ -270,7 +270,7 @@ bool SessionVideoView::handleKeyEvent(const QKeyEvent& key) {
     if (session_->state().as<SessionStates::Streaming>()) {
         if (key.type() != QEvent::ShortcutOverride) {
             const X11Input::KeyEvent native{key.nativeScanCode(), key.nativeModifiers(), key.type() == QEvent::KeyPress,
-                                            key.isAutoRepeat()};
+                                            key.isAutoRepeat(), key.nativeVirtualKey()};
             for (Message& message : X11Input::key(native, session_->latch().desktop)) {
                 session_->send(std::move(message));
             }

@@ -2,8 +2,12 @@
 
 #include "Base/Log.h"
 #include "Base/Numbers.h"
+#include "Platform/Linux/Input/XDesktopShortcuts.h"
 #include "Platform/Linux/Input/XTextTyper.h"
 #include "Platform/PCKeyCodes.h"
+
+#include <algorithm>
+#include <ranges>
 
 namespace Platform {
 namespace {
@@ -35,57 +39,83 @@ void turn(XTestDevice& device, int notches, Button positive, Button negative) {
 } // namespace
 
 struct XInputSink::Desktop {
-    explicit Desktop(const std::string& displayName) : x(displayName), capsLockRecord(x.atom("_CAVUNO_OWN_CAPS_LOCK")) {
-        // A killed run could not give the user's lock back.
-        if (const auto recorded = x.property(x.root(), capsLockRecord); recorded && recorded->size() == 1) {
-            keyboard.setCapsLocked(recorded->front() != 0);
+    /// What a lock was before we followed the viewer's, kept on the server too, where the next start finds it.
+    struct FollowedLock {
+        xcb_atom_t record;
+        std::optional<bool> own;
+    };
+
+    explicit Desktop(const std::string& displayName)
+        : x(displayName), locks{{{x.atom("_CAVUNO_OWN_CAPS_LOCK")}, {x.atom("_CAVUNO_OWN_NUM_LOCK")}}} {
+        // A killed run could not give the user's locks back.
+        for (const KeyLock lock : allKeyLocks) {
+            if (const auto recorded = x.property(x.root(), followed(lock).record); recorded && recorded->size() == 1) {
+                keyboard.setLocked(lock, recorded->front() != 0);
+            }
+            eraseRecord(lock);
         }
-        eraseCapsLockRecord();
         x.sync();
     }
 
-    void rememberCapsLock() {
-        if (!ownCapsLock) {
-            ownCapsLock = keyboard.isCapsLocked();
-            recordCapsLock(*ownCapsLock);
+    FollowedLock& followed(KeyLock lock) { return locks.at(static_cast<std::size_t>(lock)); }
+
+    void rememberLocks() {
+        for (const KeyLock lock : allKeyLocks) {
+            if (FollowedLock& followed = this->followed(lock); !followed.own) {
+                followed.own = keyboard.isLocked(lock);
+                record(lock, *followed.own);
+            }
         }
     }
 
-    void restoreCapsLock() {
-        if (const auto wasOn = std::exchange(ownCapsLock, std::nullopt)) {
-            keyboard.setCapsLocked(*wasOn);
-            eraseCapsLockRecord();
+    void restoreLocks() {
+        for (const KeyLock lock : allKeyLocks) {
+            if (const auto wasOn = std::exchange(followed(lock).own, std::nullopt)) {
+                keyboard.setLocked(lock, *wasOn);
+                eraseRecord(lock);
+            }
         }
     }
 
     /// Typing unlocks Caps Lock for as long as it types.
     void type(std::string_view text, const std::function<bool()>& isCancelled) {
-        const bool isRecorded = ownCapsLock.has_value();
+        const bool isRecorded = followed(KeyLock::capsLock).own.has_value();
         if (!isRecorded) {
-            recordCapsLock(keyboard.isCapsLocked());
+            record(KeyLock::capsLock, keyboard.isCapsLocked());
         }
         typer.type(text, isCancelled);
         if (!isRecorded) {
-            eraseCapsLockRecord();
+            eraseRecord(KeyLock::capsLock);
         }
     }
 
-    // Kept on the server, where the next start finds it.
-    void recordCapsLock(bool isOn) const {
-        const std::uint8_t value = isOn ? 1 : 0;
-        xcb_change_property(x.get(), XCB_PROP_MODE_REPLACE, x.root(), capsLockRecord, XCB_ATOM_CARDINAL, 8, 1, &value);
+    /// The first of the desktop's own shortcuts for `action` that this key map can type.
+    bool pressShortcut(DesktopAction action) {
+        for (const std::string& accelerator : declaredShortcuts(x, action)) {
+            if (const auto keys = shortcutKeys(x, accelerator)) {
+                std::ranges::for_each(*keys, [&](xcb_keycode_t key) { device.setKey(key, true); });
+                std::ranges::for_each(*keys | std::views::reverse,
+                                      [&](xcb_keycode_t key) { device.setKey(key, false); });
+                return true;
+            }
+        }
+        return false;
     }
 
-    void eraseCapsLockRecord() const { xcb_delete_property(x.get(), x.root(), capsLockRecord); }
+    void record(KeyLock lock, bool isOn) {
+        const std::uint8_t value = isOn ? 1 : 0;
+        xcb_change_property(x.get(), XCB_PROP_MODE_REPLACE, x.root(), followed(lock).record, XCB_ATOM_CARDINAL, 8, 1,
+                            &value);
+    }
+
+    void eraseRecord(KeyLock lock) { xcb_delete_property(x.get(), x.root(), followed(lock).record); }
 
     XConnection x;
-    xcb_atom_t capsLockRecord;
+    std::array<FollowedLock, std::size(allKeyLocks)> locks;
     XKeyboard keyboard{x};
     XTestDevice device{x};
     XTextTyper typer{x, device, keyboard};
     XWindowManager windowManager{x};
-    /// As it was before we followed the viewer's.
-    std::optional<bool> ownCapsLock;
 };
 
 XInputSink::XInputSink(const std::string& displayName) {
@@ -98,7 +128,7 @@ XInputSink::XInputSink(const std::string& displayName) {
 
 XInputSink::~XInputSink() {
     cancelTyping();
-    restoreCapsLock();
+    restoreLocks();
     thread_.stop();
 }
 
@@ -130,7 +160,7 @@ bool XInputSink::hasKey(std::uint16_t usage) const {
 void XInputSink::setKey(std::uint16_t usage, bool isDown) {
     if (const auto key = PCKeyCodes::keyCode(usage)) {
         post([=](Desktop& desktop) {
-            desktop.rememberCapsLock();
+            desktop.rememberLocks();
             desktop.device.setKey(*key, isDown);
         });
     }
@@ -141,15 +171,15 @@ std::optional<InputSink::RepeatTiming> XInputSink::repeatTiming() const {
     return repeat ? std::optional(RepeatTiming{repeat->delay, repeat->interval}) : std::nullopt;
 }
 
-void XInputSink::setCapsLock(bool isOn) {
-    post([isOn](Desktop& desktop) {
-        desktop.rememberCapsLock();
-        desktop.keyboard.setCapsLocked(isOn);
+void XInputSink::setLock(KeyLock lock, bool isOn) {
+    post([=](Desktop& desktop) {
+        desktop.rememberLocks();
+        desktop.keyboard.setLocked(lock, isOn);
     });
 }
 
-void XInputSink::restoreCapsLock() {
-    post([](Desktop& desktop) { desktop.restoreCapsLock(); });
+void XInputSink::restoreLocks() {
+    post([](Desktop& desktop) { desktop.restoreLocks(); });
 }
 
 void XInputSink::typeText(std::string text) {
@@ -170,10 +200,21 @@ void XInputSink::typeText(std::string text) {
     });
 }
 
+bool XInputSink::offers(DesktopAction action) const {
+    switch (action) {
+    case DesktopAction::toggleShowDesktop:
+    case DesktopAction::previousWorkspace:
+    case DesktopAction::nextWorkspace: return isAvailable(); // The window manager says later whether it has them.
+    case DesktopAction::toggleOverview:
+    case DesktopAction::toggleNotificationList: break;
+    }
+    return isAvailable() && !declaredShortcuts(desktop_->x, action).empty();
+}
+
 void XInputSink::perform(DesktopAction action) {
     post([action](Desktop& desktop) {
-        if (!desktop.windowManager.perform(action)) {
-            logger.notice("The window manager does not offer the requested action");
+        if (!desktop.windowManager.perform(action) && !desktop.pressShortcut(action)) {
+            logger.notice("The desktop does not offer the requested action");
         }
     });
 }

@@ -10,8 +10,8 @@ namespace Platform {
 /// Input through the X server's XTEST extension. Commands run in order on a thread of their own, because typing has to
 /// wait for the program that reads it.
 ///
-/// Construction releases the keys and buttons that a killed run left down and gives back the Caps Lock that it changed,
-/// so only the running instance makes one.
+/// Construction releases the keys and buttons that a killed run left down and gives back the locks that it changed, so
+/// only the running instance makes one.
 class XInputSink final : public InputSink {
 public:
     /// An empty name means $DISPLAY. Without a server or XTEST, the sink is not available.
@@ -28,12 +28,13 @@ public:
     void setKey(std::uint16_t usage, bool isDown) override;
     [[nodiscard]] std::optional<RepeatTiming> repeatTiming() const override;
 
-    void setCapsLock(bool isOn) override;
-    void restoreCapsLock() override;
+    void setLock(KeyLock lock, bool isOn) override;
+    void restoreLocks() override;
 
     void typeText(std::string text) override;
     void cancelTyping() override { ++cancellations_; }
 
+    [[nodiscard]] bool offers(DesktopAction action) const override;
     void perform(DesktopAction action) override;
 
 private:

@@ -43,6 +43,27 @@ std::optional<xcb_keycode_t> keyFor(xkb_keysym_t symbol, xkb_state& state, const
     return key == keys.end() ? std::nullopt : std::optional(*key);
 }
 
+/// The server's key map, with its layout and locks.
+struct ServerKeyboard {
+    Base::CHandle<xkb_keymap, xkb_keymap_unref> keymap;
+    State state;
+};
+
+std::optional<ServerKeyboard> serverKeyboard(const XConnection& x) {
+    const Base::CHandle<xkb_context, xkb_context_unref> context(xkb_context_new(XKB_CONTEXT_NO_DEFAULT_INCLUDES));
+    const std::int32_t device = xkb_x11_get_core_keyboard_device_id(x.get());
+    if (!context || device < 0) {
+        return std::nullopt;
+    }
+    ServerKeyboard keyboard{
+        .keymap = Base::CHandle<xkb_keymap, xkb_keymap_unref>(
+            xkb_x11_keymap_new_from_device(context.get(), x.get(), device, XKB_KEYMAP_COMPILE_NO_FLAGS)),
+    };
+    keyboard.state =
+        State(keyboard.keymap ? xkb_x11_state_new_from_device(keyboard.keymap.get(), x.get(), device) : nullptr);
+    return keyboard.state ? std::optional(std::move(keyboard)) : std::nullopt;
+}
+
 /// Every way to hold those of `keys` that exist, beginning with none.
 std::vector<XKeyStrokes::Stroke> combinations(std::initializer_list<std::optional<xcb_keycode_t>> keys) {
     std::vector<XKeyStrokes::Stroke> all{{}};
@@ -61,17 +82,12 @@ std::vector<XKeyStrokes::Stroke> combinations(std::initializer_list<std::optiona
 } // namespace
 
 XKeyStrokes XKeyStrokes::read(const XConnection& x) {
-    const Base::CHandle<xkb_context, xkb_context_unref> context(xkb_context_new(XKB_CONTEXT_NO_DEFAULT_INCLUDES));
-    const std::int32_t device = xkb_x11_get_core_keyboard_device_id(x.get());
-    if (!context || device < 0) {
+    const std::optional<ServerKeyboard> keyboard = serverKeyboard(x);
+    if (!keyboard) {
         return {};
     }
-    const Base::CHandle<xkb_keymap, xkb_keymap_unref> keymap(
-        xkb_x11_keymap_new_from_device(context.get(), x.get(), device, XKB_KEYMAP_COMPILE_NO_FLAGS));
-    const State server(keymap ? xkb_x11_state_new_from_device(keymap.get(), x.get(), device) : nullptr);
-    if (!server) {
-        return {};
-    }
+    const State& server = keyboard->state;
+    xkb_keymap* const keymap = keyboard->keymap.get();
 
     XKeyStrokes strokes{.modifierKeys = readModifierKeys(x)};
     const State plain = holding(*server, {});
@@ -89,11 +105,35 @@ XKeyStrokes XKeyStrokes::read(const XConnection& x) {
         }
     }
     for (xkb_keycode_t key = firstKey; key <= lastKey; ++key) {
-        if (xkb_keymap_num_layouts_for_key(keymap.get(), key) == 0 && !strokes.modifierKeys.contains(key)) {
+        if (xkb_keymap_num_layouts_for_key(keymap, key) == 0 && !strokes.modifierKeys.contains(key)) {
             strokes.spareKeys.push_back(static_cast<xcb_keycode_t>(key));
         }
     }
     return strokes;
+}
+
+std::optional<std::vector<xcb_keycode_t>> XKeyStrokes::plainKeys(const XConnection& x,
+                                                                 std::span<const std::uint32_t> symbols) {
+    const std::optional<ServerKeyboard> keyboard = serverKeyboard(x);
+    if (!keyboard) {
+        return std::nullopt;
+    }
+    // In the server's layout, but without its locks: a shortcut's letter is the same with Caps Lock.
+    const State plain(xkb_state_new(keyboard->keymap.get()));
+    xkb_state_update_mask(plain.get(), 0, 0, 0, 0, 0,
+                          xkb_state_serialize_layout(keyboard->state.get(), XKB_STATE_LAYOUT_LOCKED));
+    std::vector<xcb_keycode_t> keys;
+    for (const xkb_keysym_t symbol : symbols) {
+        xkb_keycode_t key = firstKey;
+        while (key <= lastKey && xkb_state_key_get_one_sym(plain.get(), key) != symbol) {
+            ++key;
+        }
+        if (key > lastKey) {
+            return std::nullopt;
+        }
+        keys.push_back(static_cast<xcb_keycode_t>(key));
+    }
+    return keys;
 }
 
 } // namespace Platform

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <set>
+#include <span>
 #include <vector>
 
 namespace Platform {
@@ -22,6 +23,10 @@ struct XKeyStrokes {
 
     /// Takes no key to be held. Empty when the key map cannot be read.
     [[nodiscard]] static XKeyStrokes read(const XConnection& x);
+
+    /// The keys that type `symbols` while nothing else is held; nothing unless the key map has them all.
+    [[nodiscard]] static std::optional<std::vector<xcb_keycode_t>> plainKeys(const XConnection& x,
+                                                                             std::span<const std::uint32_t> symbols);
 };
 
 } // namespace Platform

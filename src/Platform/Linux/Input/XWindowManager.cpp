@@ -23,6 +23,8 @@ bool XWindowManager::perform(DesktopAction action) const {
     case DesktopAction::toggleShowDesktop: return toggleShowDesktop();
     case DesktopAction::previousWorkspace: return stepWorkspace(-1);
     case DesktopAction::nextWorkspace: return stepWorkspace(1);
+    case DesktopAction::toggleOverview:
+    case DesktopAction::toggleNotificationList: break; // The conventions have neither.
     }
     return false;
 }

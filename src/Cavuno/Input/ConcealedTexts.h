@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Base/Crypto.h"
+
+#include <deque>
+#include <string_view>
+
+namespace Cavuno {
+
+/// The last few texts that the clipboard held concealed, known by a keyed digest and never in the clear. A clipboard
+/// manager that takes the clipboard over when a password manager clears it offers the same text again, unmarked: that
+/// text is still a secret. The host's clipboard sharing owns one. Main thread only.
+///
+/// The memory lasts as long as the program runs, since a clipboard manager can bring back an old entry at any time.
+/// The key is made anew at every start and never leaves memory, so a digest tells nothing once the program has ended.
+class ConcealedTexts {
+public:
+    /// More than a password manager's user copies in a sitting; the oldest give way.
+    static constexpr std::size_t capacity = 32;
+
+    void remember(std::string_view text);
+    [[nodiscard]] bool contains(std::string_view text) const;
+
+private:
+    [[nodiscard]] Base::SHA256Digest digest(std::string_view text) const;
+
+    Base::Bytes key_ = Base::randomBytes(32);
+    std::deque<Base::SHA256Digest> digests_;
+};
+
+} // namespace Cavuno
