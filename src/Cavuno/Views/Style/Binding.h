@@ -79,10 +79,12 @@ Stack* followingEach(Read read, Key key, Make make, const StackOptions& options 
               std::vector<QWidget*> arranged;
               for (const Item& item : items) {
                   const auto [place, isFirst] = kept.try_emplace(std::invoke(key, item));
-                  if (isFirst) {
-                      const auto found = views.find(place->first);
-                      place->second =
-                          found != views.end() && found->second ? found->second : QPointer<QWidget>(make(item));
+                  if (!isFirst) {
+                      continue; // A key that comes twice has one view.
+                  }
+                  const auto found = views.find(place->first);
+                  place->second = found != views.end() && found->second ? found->second : QPointer<QWidget>(make(item));
+                  if (place->second) {
                       arranged.push_back(place->second);
                   }
               }
