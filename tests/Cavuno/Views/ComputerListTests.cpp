@@ -2,6 +2,8 @@
 #include "support/Views/ConnectTabRig.h"
 #include "support/Views/Inspection.h"
 
+#include <QPointer>
+
 #include <gtest/gtest.h>
 
 namespace Cavuno {
@@ -243,6 +245,32 @@ TEST_F(ComputerListTest, TheNetworkSectionListsStrangersAndRecoversFromAFailure)
     EXPECT_EQ(section(), (Names{"On This Network, Loading", name + ", Not paired", "Pair " + name}));
     perform(rig.window, "Pair " + name);
     EXPECT_TRUE(findElement(front(), "On “" + name + "”, open the Pair window*"));
+}
+
+TEST_F(ComputerListTest, AStrangersRowStaysTheSameElementWhileOthersComeAndGo) {
+    rig.open();
+    const ScriptedHost alpha = rig.system.makeHost("Alpha");
+    const ScriptedHost bravo = rig.system.makeHost("Bravo");
+    const ScriptedHost delta = rig.system.makeHost("Delta");
+    rig.advertise({bravo.service(), delta.service()});
+    QAccessibleInterface* row = findElement(rig.window, "Bravo, Not paired");
+    QAccessibleInterface* pair = findElement(rig.window, "Pair Bravo");
+    ASSERT_TRUE(row && pair);
+    const QPointer<QObject> button = pair->object();
+
+    // One comes before it, one goes, and its own record changes.
+    rig.advertise({alpha.service(), bravo.service(false), delta.service()});
+    rig.advertise({alpha.service(), bravo.service(false)});
+    EXPECT_EQ(findElement(rig.window, "Bravo, Not paired"), row);
+    EXPECT_EQ(findElement(rig.window, "Pair Bravo"), pair);
+    EXPECT_TRUE(button);
+    const Names names = spokenNames(rig.window);
+    EXPECT_EQ(Names(names.end() - 4, names.end()),
+              (Names{"Alpha, Not paired", "Pair Alpha", "Bravo, Not paired", "Pair Bravo"}));
+
+    // It pairs as the computer now asks: this one no longer takes requests.
+    perform(rig.window, "Pair Bravo");
+    EXPECT_TRUE(findElement(front(), "On “Bravo”, open the Pair window*"));
 }
 
 TEST_F(ComputerListTest, HostileRecordsBreakNoLayoutAtAnyWidth) {

@@ -54,8 +54,8 @@ class Screen:
         enabled = lambda: next((e for e in self.matching(name, role, window) if e.is_enabled), None)
         return wait_for(enabled, lambda: f"{name!r} on {self._computer.name}, which shows:\n{self}", timeout)
 
-    def wait_until_gone(self, name, role="*", window="*"):
-        wait_for(lambda: not self.matching(name, role, window), f"{name!r} to leave {self._computer.name}")
+    def wait_until_gone(self, name, role="*", window="*", timeout=30):
+        wait_for(lambda: not self.matching(name, role, window), f"{name!r} to leave {self._computer.name}", timeout)
 
     def click(self, name, role="*", window="*"):
         frames = self.matching(glob.escape(self.find(name, role, window).window), role="frame")

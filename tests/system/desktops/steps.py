@@ -31,17 +31,28 @@ class TwoComputers(contextlib.ExitStack):
         self.viewer.open_panel()
         self.viewer.screen.click("Connect to Another Computer…")
 
-    def pair_by_code(self):
-        """Pairs through both computers' windows, which also connects them. Gives the code that both showed."""
+    def pair_by_code(self, is_first=True):
+        """Pairs through both computers' windows, which also connects them. Gives the code that both showed.
+
+        Only the first device that the host pairs opens its pairing window, to show what comes next.
+        """
+        code = self.match_codes()
+        self.host.screen.click("Allow")
+        if is_first:
+            self.host.screen.click("Done", window="Pair a Device")
+        self.wait_for_picture()
+        return code
+
+    def match_codes(self):
+        """Asks to pair from the viewer's list, and says on the viewer that both show the same code, which it gives.
+        The host's user has yet to allow it."""
         host, viewer = self.host.screen, self.viewer.screen
         self.show_computers()
         viewer.click(f"Pair {self.host.name}")
         code = viewer.find("Code *").name
         host.find(code, window="Pairing Request")
         viewer.click("It Matches")
-        host.click("Allow")
-        host.click("Done", window="Pair a Device")
-        self.wait_for_picture()
+        viewer.find(f"Waiting for “{self.host.name}” to allow it…")
         return code.removeprefix("Code ")
 
     def copy_link(self):

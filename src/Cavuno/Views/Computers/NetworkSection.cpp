@@ -34,7 +34,7 @@ QWidget* networkHostRow(const DiscoveredHost& host, Action onPair) {
         combined(row({.spacing = 14}, {box({52, 52}, {.fill = Colors::wellFill, .radius = 12}, glyph), words}));
 
     Button* pair = button(localized("Pair…"), std::move(onPair), {.size = ControlSize::large, .font = Fonts::headline});
-    spokenAs(localized("Pair {}", host.name), keepingFocus("pair " + host.pin.nodeID, pair));
+    spokenAs(localized("Pair {}", host.name), keepingFocus("pair " + host.endpoint.name, pair));
 
     if (usesAccessibilitySizes()) {
         return column({.spacing = 12, .padding = 12, .surface = tile(20)}, {identity, fillWidth(pair)});
@@ -42,15 +42,20 @@ QWidget* networkHostRow(const DiscoveredHost& host, Action onPair) {
     return row({.spacing = 14, .padding = 12, .surface = tile(20)}, {fillWidth(identity), pair});
 }
 
-QWidget* rows(const std::vector<DiscoveredHost>& hosts, const std::function<void(const DiscoveredHost&)>& onPair) {
-    if (hosts.empty()) {
-        return nullptr;
-    }
-    Stack* list = column({.spacing = spacing});
-    for (const DiscoveredHost& host : hosts) {
-        list->add(networkHostRow(host, [onPair, host] { onPair(host); }));
-    }
-    return list;
+/// A row for each computer, made when it is first found and kept while it stays. The name that a row shows is that of
+/// its service, so it cannot change under it; the rest of the record may, so the button pairs with the record as it is.
+QWidget* rows(const NetworkSection& section) {
+    return followingEach(section.hosts, &DiscoveredHost::endpoint,
+                         [section](const DiscoveredHost& host) {
+                             return networkHostRow(host, [section, endpoint = host.endpoint] {
+                                 const std::vector<DiscoveredHost> hosts = section.hosts();
+                                 if (const auto found = std::ranges::find(hosts, endpoint, &DiscoveredHost::endpoint);
+                                     found != hosts.end()) {
+                                     section.onPair(*found);
+                                 }
+                             });
+                         },
+                         {.spacing = spacing});
 }
 
 QWidget* problem(std::string_view message, std::string_view buttonTitle, Action action) {
@@ -85,7 +90,7 @@ QWidget* status(const WimbraKit::NetworkSearch& search, bool listsHosts, const A
 
 QWidget* networkSection(const NetworkSection& section) {
     Stack* view = column({.spacing = spacing, .padding = {0, 8, 0, 0}}, {header(section)});
-    view->add(following(section.hosts, [section](const auto& hosts) { return rows(hosts, section.onPair); }));
+    view->add(rows(section));
     view->add(following(
         [section] { return std::pair(section.search(), !section.hosts().empty()); },
         [section, view](const auto& state) { return status(state.first, state.second, section.onRetry, view); }));

@@ -5,6 +5,10 @@
 #include "Cavuno/Views/Style/Stack.h"
 
 #include <QEvent>
+#include <QPointer>
+
+#include <functional>
+#include <map>
 
 // Ties views to what they show. Each binding lives as long as the widget that it is given. Main thread only.
 //
@@ -57,6 +61,37 @@ Stack* following(Read read, Build build, const StackOptions& options = {}) {
         replaceContent(*holder, build(value));
         setPresent(holder, !holder->isEmpty());
     });
+    return holder;
+}
+
+/// A column with a view for each of the items that `read()` gives, in that order. An item's view is made by
+/// `make(item)` when its `key(item)` comes, and stays the same widget for as long as the key does, so that the keyboard
+/// focus and assistive technology keep their place in the list while other items come, go or change. What the view
+/// shows should follow from the key, or be bound inside it.
+template <class Read, class Key, class Make>
+Stack* followingEach(Read read, Key key, Make make, const StackOptions& options = {}) {
+    using Item = typename std::remove_cvref_t<decltype(read())>::value_type;
+    using KeyValue = std::remove_cvref_t<std::invoke_result_t<Key, const Item&>>;
+    Stack* holder = column(options);
+    watch(holder, read,
+          [holder, key, make, views = std::map<KeyValue, QPointer<QWidget>>()](const auto& items) mutable {
+              std::map<KeyValue, QPointer<QWidget>> kept;
+              std::vector<QWidget*> arranged;
+              for (const Item& item : items) {
+                  const auto [place, isFirst] = kept.try_emplace(std::invoke(key, item));
+                  if (!isFirst) {
+                      continue; // A key that comes twice has one view.
+                  }
+                  const auto found = views.find(place->first);
+                  place->second = found != views.end() && found->second ? found->second : QPointer<QWidget>(make(item));
+                  if (place->second) {
+                      arranged.push_back(place->second);
+                  }
+              }
+              views = std::move(kept);
+              holder->arrange(arranged);
+              setPresent(holder, !holder->isEmpty());
+          });
     return holder;
 }
 

@@ -126,6 +126,22 @@ void Stack::clear() {
     layout_->invalidate();
 }
 
+void Stack::arrange(const std::vector<QWidget*>& children) {
+    while (QLayoutItem* item = layout_->takeAt(0)) {
+        QWidget* child = item->widget();
+        delete item;
+        if (std::ranges::find(children, child) == children.end()) {
+            discard(child);
+        }
+    }
+    for (QWidget* child : children) {
+        add(child);
+        // Assistive technology reads the children in the order that they were made, which this puts right.
+        child->raise();
+    }
+    layout_->invalidate();
+}
+
 bool Stack::isEmpty() const {
     return layout_->count() == 0;
 }

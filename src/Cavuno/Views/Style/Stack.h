@@ -39,6 +39,10 @@ public:
     /// Removes every child. Safe from within a child's own action.
     void clear();
 
+    /// Holds `children`, in that order. Those that it held already stay the same widgets, and those that it no longer
+    /// holds are discarded.
+    void arrange(const std::vector<QWidget*>& children);
+
     [[nodiscard]] bool isEmpty() const;
 
 protected:

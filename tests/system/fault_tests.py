@@ -1,0 +1,132 @@
+"""Faults that the soak does not reach: viewers that all connect at one moment, and a pairing cut short by a kill."""
+
+import signal
+import threading
+
+from desktops import Services, TwoComputers, wait_for
+from desktops.switch import Switch
+from soak import HeldInput, resources, state_of, trust_of
+from system_test import SystemTest, main
+
+# The host may take that long to notice a viewer that has gone without a word.
+SILENCE_NOTICED = 70
+
+
+def is_untrusting(computer):
+    """Whether the computer has approved no device and pairs with no host, as its keyring says."""
+    trust = trust_of(computer)
+    return not trust["approved devices"] and not trust["paired hosts"]
+
+
+class Faults(SystemTest):
+    def test_three_viewers_that_connect_at_one_moment_leave_one_in_control_and_nothing_held(self):
+        switch = self.enterContext(Switch())
+        host = self.computer("studio")
+        # Sound plays no part here, and four computers with it would only make the machine slower.
+        viewers = [self.computer(name, services=Services(sound=False)) for name in ("laptop", "desk", "attic")]
+        for computer in (host, *viewers):
+            switch.plug(computer)
+            computer.launch()
+        before = state_of(host)
+        sides = [TwoComputers(host, viewer) for viewer in viewers]
+        for index, side in enumerate(sides):
+            side.pair_by_code(is_first=index == 0)
+
+        use = []
+        for number in range(1, 5):
+            self.close_sessions(host, viewers)
+            self.connect_at_one_moment(sides)
+            winner = self.check_one_controls(host, viewers)
+            self.close_sessions(host, viewers)
+            held = HeldInput(host.display)
+            wait_for(lambda: not held.keys() and not held.buttons(), lambda: f"nothing held, not {held.keys()}")
+            self.assertEqual(state_of(host), before, f"after round {number}, won by {winner}")
+            use.append(resources(host))
+            print(f"Round {number}, won by {winner}: {use[-1][0]} kB resident, {use[-1][1].total()} descriptors")
+
+        # Caches and pools fill in the first two rounds; after them, nothing more may stay.
+        (warm_memory, warm_kinds), (memory, kinds) = use[1], use[-1]
+        self.assertLessEqual(kinds.total(), warm_kinds.total(), f"held after the rounds: {kinds - warm_kinds}")
+        # A frame of the host's screen is 4 MB: the six sessions of two rounds, each keeping one, would pass this thrice.
+        self.assertLess(memory - warm_memory, 8 * 1024, f"{warm_memory} kB became {memory} kB")
+        self.assertEqual(sorted(name for _, name in trust_of(host)["approved devices"]), sorted(v.name for v in viewers))
+        for viewer in viewers:
+            self.assertEqual([name for _, _, name in trust_of(viewer)["paired hosts"]], [host.name])
+
+    def close_sessions(self, host, viewers):
+        for viewer in viewers:
+            if viewer.screen.matching("*", role="frame", window=host.name):
+                viewer.screen.close(host.name)
+                viewer.screen.wait_until_gone("*", window=host.name)
+        host.open_panel()
+        host.screen.find("Ready to connect")
+
+    def connect_at_one_moment(self, sides):
+        """Each viewer's user clicks Connect on the host's tile, all of them at once."""
+        spots = []
+        for side in sides:
+            side.viewer.screen.activate("Cavuno")
+            left, top, width, height = side.viewer.screen.find(f"{side.host.name}, local, *", role="push button").box
+            spots.append((side.viewer.screen, left + width // 3, top + height - 36))
+        start = threading.Barrier(len(spots))
+
+        def click(screen, x, y):
+            start.wait()
+            screen.click_at(x, y)
+
+        clicks = [threading.Thread(target=click, args=spot) for spot in spots]
+        for each in clicks:
+            each.start()
+        for each in clicks:
+            each.join()
+
+    def check_one_controls(self, host, viewers):
+        """One viewer shows the picture, and each of the others was told which one took control from it."""
+        names = {viewer.name for viewer in viewers}
+
+        def outcome():
+            shown = {v.name: [e.name for e in v.screen.matching("?*", window=host.name) if e.role != "frame"] for v in viewers}
+            streaming = [name for name, seen in shown.items() if seen == ["Remote display"]]
+            told = {
+                name: next((text for text in seen if text.startswith("Another device (")), None)
+                for name, seen in shown.items()
+                if name not in streaming
+            }
+            return len(streaming) == 1 and all(told.values()) and (streaming[0], told, shown)
+
+        winner, told, shown = wait_for(outcome, lambda: f"one viewer in control, the others told so: {outcome()}")
+        by = {name: text.removeprefix("Another device (").split(") took control")[0] for name, text in told.items()}
+        for name, other in by.items():
+            self.assertIn(other, names - {name}, f"{name} was told {told[name]!r}")
+        self.assertIn(winner, by.values(), f"nobody was told that {winner} took control: {told}")
+        host.open_panel()
+        host.screen.find(f"Sharing with {winner}*")
+        return winner
+
+    def test_a_viewer_killed_between_its_match_and_the_allow_leaves_no_trace_nor_prompt(self):
+        both = self.two_computers()
+        host, viewer = both.host, both.viewer
+        both.match_codes()
+        viewer.cavuno.stop(signal.SIGKILL)
+        host.screen.wait_until_gone("*", window="Pairing Request", timeout=SILENCE_NOTICED)
+        viewer.launch()
+        self.assertTrue(is_untrusting(host) and is_untrusting(viewer))
+        # Nothing is left waiting for an answer that will not come: the next request is shown and allowed.
+        both.pair_by_code()
+
+    def test_a_host_killed_between_the_match_and_its_allow_leaves_no_trace_nor_prompt(self):
+        both = self.two_computers()
+        host, viewer = both.host, both.viewer
+        both.match_codes()
+        host.cavuno.stop(signal.SIGKILL)
+        viewer.screen.find(f"Couldn’t connect to “{host.name}”", window=host.name, timeout=SILENCE_NOTICED)
+        host.launch()
+        host.cavuno.wait_for_output("Advertising")
+        self.assertFalse(host.screen.matching("*", window="Pairing Request"))
+        self.assertTrue(is_untrusting(host) and is_untrusting(viewer))
+        viewer.screen.close(host.name)
+        both.pair_by_code()
+
+
+if __name__ == "__main__":
+    main()
