@@ -55,6 +55,7 @@ struct HostModel::Collaborators {
     SessionDispatch dispatch{host, pairing, admission, controls, input, clipboard};
     SessionRunner runner{host, awake, dispatch, pairing, admission, input};
     HostPresence presence{host};
+    TrustListRepair trustList{services, state};
 };
 
 HostModel::HostModel(HostServices services)
@@ -83,10 +84,9 @@ void HostModel::loadApprovedDevices() {
     removeObsoleteTrustLists(services_);
     const bool isAnswered = services_.defaults.get<bool>(wallpaperNoticeAnsweredKey).value_or(false);
     try {
-        approvedDevices = ApprovedDevices(
-            std::make_shared<KeychainItem>(services_.secrets, std::string(Base::hostSubsystem), "approvedDevices.v2"));
+        approvedDevices = ApprovedDevices(parts_->trustList.storedList());
     } catch (const std::exception& failure) {
-        // The list in memory stays without storage, so that the one that could not be read is not overwritten.
+        parts_->trustList.cannotRead(failure);
         lastError = Base::localized("Couldn’t read the list of approved devices: {}", failure.what());
         needsWallpaperNotice = !isAnswered;
         return;
@@ -138,6 +138,10 @@ const DiagnosticReports& HostModel::diagnostics() const {
 
 FileLog& HostModel::fileLog() {
     return parts_->log.file();
+}
+
+TrustListRepair& HostModel::trustListRepair() {
+    return parts_->trustList;
 }
 
 std::size_t HostModel::sessionCount() const {
