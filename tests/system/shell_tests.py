@@ -1,6 +1,8 @@
 """One computer: starting, settings, installation, and desktops that lack something."""
 
+import json
 import os
+import re
 import signal
 import subprocess
 
@@ -38,6 +40,59 @@ class Shell(SystemTest):
 
         computer.screen.press("ctrl+q")
         self.assertEqual(computer.cavuno.wait(), 0)
+
+    def test_damaged_files_keep_the_identity_and_a_full_disk_keeps_the_settings_and_whole_log_lines(self):
+        computer = self.computer("studio")
+        folder = computer.home / ".config/cavuno"
+        logs = computer.home / ".local/state/Cavuno"
+        computer.launch().wait_for_output("Advertising")
+        computer.restart()  # Then every value that a start stores is there.
+        computer.cavuno.wait_for_output("Advertising")
+        self.assertEqual(computer.cavuno.stop(), 0)
+        stored = (folder / "defaults.json").read_text()
+        identity = json.loads(stored)["deviceID"]
+
+        # Both files cut short, as a crash or a power cut leaves them.
+        damaged = stored[: stored.index(identity) + len(identity) + 3] + '"sharesClipboard": fa\x00\x7f'
+        (folder / "defaults.json").write_text(damaged)
+        (logs / "host.log").write_text(computer.host_log[:-5])
+        computer.launch()
+        computer.open_panel()
+        computer.screen.find("Some settings couldn’t be read (it is cut short or damaged)*")
+        self.assertEqual(json.loads((folder / "defaults.json").read_text())["deviceID"], identity)
+        self.assertEqual([f.read_text() for f in folder.glob("defaults.json.damaged-*")], [damaged])
+        self.assertEqual(computer.cavuno.stop(), 0)
+        self.assert_whole_lines(computer.host_log)
+
+        # A full disk, in the computer's own mounts of the folders.
+        for full in (folder, logs):
+            computer.run("cp", "-a", full, computer.home / "copy")
+            computer.run("mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", full)
+            computer.run("sh", "-c", f"cp -a ~/copy/. {full} && rm -r ~/copy && cat /dev/zero > {full}/filler", check=False)
+        before = computer.run("cat", folder / "defaults.json")
+        kept = sorted(["defaults.json", "filler"] + [f.name for f in folder.glob("defaults.json.damaged-*")])
+        computer.launch()
+        open_settings(computer)
+        computer.screen.click("Share Clipboard", role="check box")
+        computer.screen.find("Couldn’t save the change: *No space left on device*")
+        self.assertTrue(is_on(computer, "Share Clipboard"))
+        self.assertEqual(computer.run("cat", folder / "defaults.json"), before)
+        self.assertEqual(computer.run("ls", "-A", folder).split(), kept)
+
+        for full in (folder, logs):
+            computer.run("rm", full / "filler")
+        computer.screen.click("Share Clipboard", role="check box")
+        computer.screen.wait_until_gone("Couldn’t save the change*")
+        computer.restart()
+        open_settings(computer)
+        self.assertFalse(is_on(computer, "Share Clipboard"))
+        self.assertEqual(json.loads(computer.run("cat", folder / "defaults.json"))["deviceID"], identity)
+        self.assert_whole_lines(computer.run("cat", logs / "host.log"))
+
+    def assert_whole_lines(self, log):
+        """No line runs on from one that was cut short."""
+        stamp = r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z "
+        self.assertEqual(len(re.findall(stamp, log)), len(re.findall("^" + stamp, log, re.MULTILINE)), log)
 
     def test_a_second_launch_brings_the_first_forward(self):
         computer = self.computer("studio")
