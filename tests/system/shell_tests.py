@@ -1,5 +1,6 @@
 """One computer: starting, settings, installation, and desktops that lack something."""
 
+import base64
 import json
 import os
 import re
@@ -8,6 +9,7 @@ import subprocess
 
 from desktops import Computer, Services, wait_for
 from desktops.computer import PROGRAMS
+from desktops.keyring import read_keyring, write_keyring_item
 from system_test import SystemTest, main
 
 
@@ -68,7 +70,8 @@ class Shell(SystemTest):
         for full in (folder, logs):
             computer.run("cp", "-a", full, computer.home / "copy")
             computer.run("mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", full)
-            computer.run("sh", "-c", f"cp -a ~/copy/. {full} && rm -r ~/copy && cat /dev/zero > {full}/filler", check=False)
+            computer.run("sh", "-c", f"cp -a ~/copy/. {full} && rm -r ~/copy")
+            computer.run("sh", "-c", f"cat /dev/zero > {full}/filler", check=False)
         before = computer.run("cat", folder / "defaults.json")
         kept = sorted(["defaults.json", "filler"] + [f.name for f in folder.glob("defaults.json.damaged-*")])
         computer.launch()
@@ -88,6 +91,33 @@ class Shell(SystemTest):
         self.assertFalse(is_on(computer, "Share Clipboard"))
         self.assertEqual(json.loads(computer.run("cat", folder / "defaults.json"))["deviceID"], identity)
         self.assert_whole_lines(computer.run("cat", logs / "host.log"))
+
+    def test_an_unreadable_trust_list_is_told_where_devices_are_listed_and_kept_aside_on_request(self):
+        computer = self.computer("studio")
+        computer.launch().wait_for_output("Advertising")
+        self.assertEqual(computer.cavuno.stop(), 0)
+        write_keyring_item(computer, "llc.hollbet.wimbra.host", "approvedDevices.v2", "[damaged")
+
+        computer.launch()
+        computer.open_panel()
+        computer.screen.find("The stored list of devices can’t be read (it is damaged)*")
+        computer.screen.click("Read It Again")
+        computer.screen.find("Couldn’t read the list of devices")
+        computer.screen.click("OK", role="push button")
+        computer.open_panel()  # It closed when the alert took the focus.
+        computer.screen.click("Start a New List…")
+        computer.screen.click("Start a New List", role="push button")
+        computer.screen.wait_until_gone("The stored list of devices can’t be read*")
+
+        items = read_keyring(computer)
+        self.assertEqual(base64.b64decode(items.pop("llc.hollbet.wimbra.host approvedDevices.v2")), b"[]")
+        prefix = "llc.hollbet.wimbra.host approvedDevices.v2."
+        aside = [base64.b64decode(secret) for name, secret in items.items() if name.startswith(prefix)]
+        self.assertEqual(aside, [b"[damaged"])
+        computer.restart()
+        computer.open_panel()
+        computer.screen.find("None yet.")
+        self.assertEqual(computer.screen.matching("The stored list of devices can’t be read*"), [])
 
     def assert_whole_lines(self, log):
         """No line runs on from one that was cut short."""

@@ -87,7 +87,6 @@ void HostModel::loadApprovedDevices() {
         approvedDevices = ApprovedDevices(parts_->trustList.storedList());
     } catch (const std::exception& failure) {
         parts_->trustList.cannotRead(failure);
-        lastError = Base::localized("Couldn’t read the list of approved devices: {}", failure.what());
         needsWallpaperNotice = !isAnswered;
         return;
     }

@@ -1,5 +1,6 @@
 #include "Cavuno/Host/TrustListRepair.h"
 
+#include "Base/Json.h"
 #include "Base/Strings.h"
 #include "Cavuno/Host/HostLog.h"
 #include "GlissarkNet/SecretKeyStore.h"
@@ -12,6 +13,11 @@ using WimbraKit::ApprovedDevices;
 
 constexpr std::string_view listAccount = "approvedDevices.v2";
 
+/// The keyring's own errors say what to do; the parser's would only puzzle.
+std::string reasonFor(const std::exception& failure) {
+    return dynamic_cast<const Base::Json::exception*>(&failure) ? Base::localized("it is damaged") : failure.what();
+}
+
 } // namespace
 
 std::shared_ptr<WimbraKit::SecureStorage> TrustListRepair::storedList() const {
@@ -22,7 +28,7 @@ std::shared_ptr<WimbraKit::SecureStorage> TrustListRepair::storedList() const {
 void TrustListRepair::cannotRead(const std::exception& failure) {
     meanwhile_ = std::make_shared<WimbraKit::MemoryStorage>();
     state_.approvedDevices = ApprovedDevices(meanwhile_);
-    state_.unreadableTrustList = failure.what();
+    state_.unreadableTrustList = reasonFor(failure);
     sessionLogger.error("The list of approved devices cannot be read: {}", failure.what());
 }
 
@@ -38,8 +44,8 @@ void TrustListRepair::readAgain() {
         state_.approvedDevices = std::move(stored);
         state_.unreadableTrustList = std::nullopt;
     } catch (const std::exception& failure) {
-        state_.unreadableTrustList = failure.what();
-        throw;
+        state_.unreadableTrustList = reasonFor(failure);
+        throw std::runtime_error(**state_.unreadableTrustList);
     }
 }
 

@@ -72,7 +72,7 @@ TEST_F(HostStartUp, ASettingThatCannotBeSavedSaysWhyAndShowsWhatIsStored) {
 
 TEST_F(HostStartUp, AnUnreadableTrustListIsReportedAndNeverOverwritten) {
     rig.keychain.items[trustList] = Base::toBytes("damaged");
-    EXPECT_THAT(*model().lastError, Optional(StartsWith("Couldn’t read the list of approved devices: ")));
+    EXPECT_EQ(*model().unreadableTrustList, "it is damaged");
     EXPECT_TRUE(*model().needsWallpaperNotice);
 
     rig.pairByLink().expect<Messages::DisplayList>();

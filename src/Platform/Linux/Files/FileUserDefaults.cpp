@@ -157,9 +157,9 @@ void FileUserDefaults::save(const Values& values) const {
     }
     try {
         Base::writeFileAtomically(file_, Base::asBytes(object.dump(2, ' ', false, Json::error_handler_t::replace)));
-    } catch (const std::exception& failure) {
+    } catch (const std::system_error& failure) {
         logger.error("Saving the settings failed: {}", failure.what());
-        throw;
+        throw std::runtime_error(failure.code().message()); // Without the path, which the user need not read.
     }
 }
 
