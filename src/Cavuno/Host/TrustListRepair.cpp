@@ -53,10 +53,12 @@ void TrustListRepair::startAnew() {
     if (!*state_.unreadableTrustList) {
         return;
     }
+    // The list may have come back, and then there is nothing to replace.
     try {
-        readAgain(); // It may have come back: then there is nothing to replace.
+        readAgain();
         return;
     } catch (const std::exception&) {
+        // It is still unreadable.
     }
     const std::shared_ptr<WimbraKit::SecureStorage> list = storedList();
     // What cannot be read cannot be kept aside either: then it stays where it is.
