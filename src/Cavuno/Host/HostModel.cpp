@@ -148,7 +148,14 @@ std::size_t HostModel::sessionCount() const {
 }
 
 void HostModel::answerWallpaperNotice(bool share) {
-    services_.defaults.set(wallpaperNoticeAnsweredKey, true);
+    // Both are stored before either takes effect: an answer that is not kept leaves the question, and nothing shared.
+    try {
+        services_.defaults.store(sharesWallpaper.key(), share);
+        services_.defaults.store(wallpaperNoticeAnsweredKey, true);
+    } catch (const std::exception& failure) {
+        lastError = Base::localized("Couldn’t save your answer: {}", failure.what());
+        return;
+    }
     needsWallpaperNotice = false;
     sharesWallpaper = share;
 }
