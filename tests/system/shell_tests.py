@@ -92,6 +92,18 @@ class Shell(SystemTest):
         self.assertEqual(json.loads(computer.run("cat", folder / "defaults.json"))["deviceID"], identity)
         self.assert_whole_lines(computer.run("cat", logs / "host.log"))
 
+        # Damaged on a full disk, the file can be neither copied aside nor replaced, and stays as it is.
+        self.assertEqual(computer.cavuno.stop(), 0)
+        kept = computer.run("ls", "-A", folder).split()
+        computer.run("sh", "-c", f"cat /dev/zero > {folder}/filler", check=False)
+        computer.run("sh", "-c", f"printf '{{\"deviceID\": \"{identity}\", \"sharesClipboard\": fa' > {folder}/defaults.json")
+        damaged = computer.run("cat", folder / "defaults.json")
+        computer.launch()
+        computer.open_panel()
+        computer.screen.find("Some settings couldn’t be read (it is cut short or damaged). The file is left as it is*")
+        self.assertEqual(computer.run("ls", "-A", folder).split(), sorted(kept + ["filler"]))
+        self.assertEqual(computer.run("cat", folder / "defaults.json"), damaged)
+
     def test_an_unreadable_trust_list_is_told_where_devices_are_listed_and_kept_aside_on_request(self):
         computer = self.computer("studio")
         computer.launch().wait_for_output("Advertising")

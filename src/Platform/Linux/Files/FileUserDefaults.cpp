@@ -133,6 +133,10 @@ void FileUserDefaults::setAside(std::string reason) {
     const Base::Path aside = file_.string() + Base::formatUTC(Base::WallClock::now(), ".damaged-%Y%m%d-%H%M%S");
     std::error_code error;
     std::filesystem::copy_file(file_, aside, error);
+    if (error && error != std::errc::file_exists) {
+        std::error_code ignored; // A copy cut short by a full disk would only puzzle the user.
+        std::filesystem::remove(aside, ignored);
+    }
     mayWrite_ = !error;
     damage_ = Damage{.reason = reason, .keptAs = mayWrite_ ? std::optional(aside) : std::nullopt};
     logger.error("Some settings cannot be read ({}); {}", reason,
