@@ -38,6 +38,10 @@ void captureHostStates(Studio& studio, ShellRig& rig, QWidget& window) {
     rig.setPermissions(false, false);
     rig.model().lastError = "Remote Access: the keyring is locked.";
     studio.capture("troubled", window);
+
+    rig.model().lastError = std::nullopt;
+    rig.model().unreadableTrustList = "it isn’t a list of devices";
+    studio.capture("unreadable-devices", window);
 }
 
 const Gallery::Scene panel("panel", [](Studio& studio) {
@@ -120,6 +124,9 @@ const Gallery::Scene settings("settings", [](Studio& studio) {
     rig.loginItem.failures = 1;
     Testing::perform(window, "Open at Login");
     studio.capture("login-failed", window);
+    rig.defaults.failure = "Writing ~/.config/cavuno/defaults.json: No space left on device";
+    Testing::perform(window, "Share Clipboard");
+    studio.capture("unsaved", window);
 });
 
 const Gallery::Scene pressureTest("pressure-test", [](Studio& studio) {

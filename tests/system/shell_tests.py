@@ -1,12 +1,16 @@
 """One computer: starting, settings, installation, and desktops that lack something."""
 
+import base64
+import json
 import os
+import re
 import signal
 import subprocess
 import time
 
 from desktops import Computer, Services, wait_for
 from desktops.computer import CHECKOUT, PROGRAMS
+from desktops.keyring import read_keyring, write_keyring_item
 from system_test import SystemTest, main
 
 
@@ -39,6 +43,99 @@ class Shell(SystemTest):
 
         computer.screen.press("ctrl+q")
         self.assertEqual(computer.cavuno.wait(), 0)
+
+    def test_damaged_files_keep_the_identity_and_a_full_disk_keeps_the_settings_and_whole_log_lines(self):
+        computer = self.computer("studio")
+        folder = computer.home / ".config/cavuno"
+        logs = computer.home / ".local/state/Cavuno"
+        computer.launch().wait_for_output("Advertising")
+        computer.restart()  # Then every value that a start stores is there.
+        computer.cavuno.wait_for_output("Advertising")
+        self.assertEqual(computer.cavuno.stop(), 0)
+        stored = (folder / "defaults.json").read_text()
+        identity = json.loads(stored)["deviceID"]
+
+        # Both files cut short, as a crash or a power cut leaves them.
+        damaged = stored[: stored.index(identity) + len(identity) + 3] + '"sharesClipboard": fa\x00\x7f'
+        (folder / "defaults.json").write_text(damaged)
+        (logs / "host.log").write_text(computer.host_log[:-5])
+        computer.launch()
+        computer.open_panel()
+        computer.screen.find("Some settings couldn’t be read (it is cut short or damaged)*")
+        self.assertEqual(json.loads((folder / "defaults.json").read_text())["deviceID"], identity)
+        self.assertEqual([f.read_text() for f in folder.glob("defaults.json.damaged-*")], [damaged])
+        self.assertEqual(computer.cavuno.stop(), 0)
+        self.assert_whole_lines(computer.host_log)
+
+        # A full disk, in the computer's own mounts of the folders.
+        for full in (folder, logs):
+            computer.run("cp", "-a", full, computer.home / "copy")
+            computer.run("mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", full)
+            computer.run("sh", "-c", f"cp -a ~/copy/. {full} && rm -r ~/copy")
+            computer.run("sh", "-c", f"cat /dev/zero > {full}/filler", check=False)
+        before = computer.run("cat", folder / "defaults.json")
+        kept = sorted(["defaults.json", "filler"] + [f.name for f in folder.glob("defaults.json.damaged-*")])
+        computer.launch()
+        open_settings(computer)
+        computer.screen.click("Share Clipboard", role="check box")
+        computer.screen.find("Couldn’t save the change: *No space left on device*")
+        self.assertTrue(is_on(computer, "Share Clipboard"))
+        self.assertEqual(computer.run("cat", folder / "defaults.json"), before)
+        self.assertEqual(computer.run("ls", "-A", folder).split(), kept)
+
+        for full in (folder, logs):
+            computer.run("rm", full / "filler")
+        computer.screen.click("Share Clipboard", role="check box")
+        computer.screen.wait_until_gone("Couldn’t save the change*")
+        computer.restart()
+        open_settings(computer)
+        self.assertFalse(is_on(computer, "Share Clipboard"))
+        self.assertEqual(json.loads(computer.run("cat", folder / "defaults.json"))["deviceID"], identity)
+        self.assert_whole_lines(computer.run("cat", logs / "host.log"))
+
+        # Damaged on a full disk, the file can be neither copied aside nor replaced, and stays as it is.
+        self.assertEqual(computer.cavuno.stop(), 0)
+        kept = computer.run("ls", "-A", folder).split()
+        computer.run("sh", "-c", f"cat /dev/zero > {folder}/filler", check=False)
+        computer.run("sh", "-c", f"printf '{{\"deviceID\": \"{identity}\", \"sharesClipboard\": fa' > {folder}/defaults.json")
+        damaged = computer.run("cat", folder / "defaults.json")
+        computer.launch()
+        computer.open_panel()
+        computer.screen.find("Some settings couldn’t be read (it is cut short or damaged). The file is left as it is*")
+        self.assertEqual(computer.run("ls", "-A", folder).split(), sorted(kept + ["filler"]))
+        self.assertEqual(computer.run("cat", folder / "defaults.json"), damaged)
+
+    def test_an_unreadable_trust_list_is_told_where_devices_are_listed_and_kept_aside_on_request(self):
+        computer = self.computer("studio")
+        computer.launch().wait_for_output("Advertising")
+        self.assertEqual(computer.cavuno.stop(), 0)
+        write_keyring_item(computer, "llc.hollbet.wimbra.host", "approvedDevices.v2", "[damaged")
+
+        computer.launch()
+        computer.open_panel()
+        computer.screen.find("The stored list of devices can’t be read (it is damaged)*")
+        computer.screen.click("Read It Again")
+        computer.screen.find("Couldn’t read the list of devices")
+        computer.screen.click("OK", role="push button")
+        computer.open_panel()  # It closed when the alert took the focus.
+        computer.screen.click("Start a New List…")
+        computer.screen.click("Start a New List", role="push button")
+        computer.screen.wait_until_gone("The stored list of devices can’t be read*")
+
+        items = read_keyring(computer)
+        self.assertEqual(base64.b64decode(items.pop("llc.hollbet.wimbra.host approvedDevices.v2")), b"[]")
+        prefix = "llc.hollbet.wimbra.host approvedDevices.v2."
+        aside = [base64.b64decode(secret) for name, secret in items.items() if name.startswith(prefix)]
+        self.assertEqual(aside, [b"[damaged"])
+        computer.restart()
+        computer.open_panel()
+        computer.screen.find("None yet.")
+        self.assertEqual(computer.screen.matching("The stored list of devices can’t be read*"), [])
+
+    def assert_whole_lines(self, log):
+        """No line runs on from one that was cut short."""
+        stamp = r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z "
+        self.assertEqual(len(re.findall(stamp, log)), len(re.findall("^" + stamp, log, re.MULTILINE)), log)
 
     def test_a_second_launch_brings_the_first_forward(self):
         computer = self.computer("studio")

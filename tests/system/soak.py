@@ -23,27 +23,11 @@ import sys
 import time
 
 from desktops import Computer, Services, TwoComputers, become_root, unwind_on_signals, wait_for
+from desktops.keyring import read_keyring
 
 # A mode that the host's user may pick, which the session's matching never does for the viewer's 1600x1000 panel.
 OTHER_MODE = "1024x768"
 MATCHING = "Match the Resolution to the Device’s Screen"
-
-# Run on a computer, it prints every item of its keyring: the key of each is its service and account.
-READ_KEYRING = """
-import base64, json, gi
-gi.require_version("Secret", "1")
-from gi.repository import Secret
-service = Secret.Service.get_sync(Secret.ServiceFlags.OPEN_SESSION | Secret.ServiceFlags.LOAD_COLLECTIONS)
-items = {}
-for collection in service.get_collections():
-    collection.load_items_sync()
-    for item in collection.get_items():
-        item.load_secret_sync()
-        attributes = item.get_attributes()
-        items[attributes["service"] + " " + attributes["account"]] = base64.b64encode(item.get_secret().get()).decode()
-print(json.dumps(items))
-"""
-
 
 def parse_arguments():
     parser = argparse.ArgumentParser(prog="scripts/soak", description=__doc__)
@@ -117,7 +101,7 @@ def trust_of(computer):
 
     The records' times and the addresses and displays last seen may change; who is trusted, by which key, may not.
     """
-    items = json.loads(computer.run("/usr/bin/python3", "-c", READ_KEYRING))
+    items = read_keyring(computer)
     trusted = lambda key, fields: sorted(
         tuple(entry.get(field) for field in fields) for entry in json.loads(base64.b64decode(items.pop(key, "W10=")))
     )

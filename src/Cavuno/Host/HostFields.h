@@ -32,6 +32,7 @@ public:
         return *this;
     }
 
+    [[nodiscard]] std::string_view key() const { return key_; }
     /// Why the last change could not be saved. Observed.
     [[nodiscard]] const std::optional<std::string>& failure() const { return failure_.get(); }
 

@@ -55,6 +55,7 @@ struct HostModel::Collaborators {
     SessionDispatch dispatch{host, pairing, admission, controls, input, clipboard};
     SessionRunner runner{host, awake, dispatch, pairing, admission, input};
     HostPresence presence{host};
+    TrustListRepair trustList{services, state};
 };
 
 HostModel::HostModel(HostServices services)
@@ -83,11 +84,9 @@ void HostModel::loadApprovedDevices() {
     removeObsoleteTrustLists(services_);
     const bool isAnswered = services_.defaults.get<bool>(wallpaperNoticeAnsweredKey).value_or(false);
     try {
-        approvedDevices = ApprovedDevices(
-            std::make_shared<KeychainItem>(services_.secrets, std::string(Base::hostSubsystem), "approvedDevices.v2"));
+        approvedDevices = ApprovedDevices(parts_->trustList.storedList());
     } catch (const std::exception& failure) {
-        // The list in memory stays without storage, so that the one that could not be read is not overwritten.
-        lastError = Base::localized("Couldn’t read the list of approved devices: {}", failure.what());
+        parts_->trustList.cannotRead(failure);
         needsWallpaperNotice = !isAnswered;
         return;
     }
@@ -140,12 +139,23 @@ FileLog& HostModel::fileLog() {
     return parts_->log.file();
 }
 
+TrustListRepair& HostModel::trustListRepair() {
+    return parts_->trustList;
+}
+
 std::size_t HostModel::sessionCount() const {
     return parts_->sessions.all().size();
 }
 
 void HostModel::answerWallpaperNotice(bool share) {
-    services_.defaults.set(wallpaperNoticeAnsweredKey, true);
+    // Both are stored before either takes effect: an answer that is not kept leaves the question, and nothing shared.
+    try {
+        services_.defaults.store(sharesWallpaper.key(), share);
+        services_.defaults.store(wallpaperNoticeAnsweredKey, true);
+    } catch (const std::exception& failure) {
+        lastError = Base::localized("Couldn’t save your answer: {}", failure.what());
+        return;
+    }
     needsWallpaperNotice = false;
     sharesWallpaper = share;
 }

@@ -3,6 +3,7 @@
 #include "Cavuno/Host/HostControl.h"
 #include "Cavuno/Host/HostServices.h"
 #include "Cavuno/Host/HostState.h"
+#include "Cavuno/Host/TrustListRepair.h"
 #include "WimbraKit/Pairing/PairRequestGate.h"
 
 namespace WimbraKit {
@@ -35,6 +36,8 @@ public:
     [[nodiscard]] const HostControl& control() const;
     [[nodiscard]] const WimbraKit::DiagnosticReports& diagnostics() const;
     [[nodiscard]] WimbraKit::FileLog& fileLog();
+    /// For while `unreadableTrustList` is set.
+    [[nodiscard]] TrustListRepair& trustListRepair();
     /// Of any kind, paired or not.
     [[nodiscard]] std::size_t sessionCount() const;
 

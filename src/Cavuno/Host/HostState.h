@@ -70,6 +70,8 @@ public:
     Base::Observed<bool> ticketIsOnline;
 
     ObservedInPlace<WimbraKit::ApprovedDevices> approvedDevices;
+    /// Why the stored list of approved devices could not be read, while `approvedDevices` is kept in memory instead.
+    Base::Observed<std::optional<std::string>> unreadableTrustList;
     ObservedInPlace<WimbraKit::PairingRegistry> pairing;
     Base::Observed<std::optional<PairPrompt>> pairPrompt;
     /// The name of the device that paired last, and whether no other was approved then.

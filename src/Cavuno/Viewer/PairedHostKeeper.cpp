@@ -32,6 +32,10 @@ PairedHostKeeper::PairedHostKeeper(const ClientEnvironment& environment,
       storage_(environment.secrets, std::string(PairedHostList::service), std::string(PairedHostList::account)),
       list_(storage_),
       wallpapers_(environment.folders) {
+    if (list_.isUnreadable()) {
+        onUnsaved_(Base::localized("Your paired computers couldn’t be read from the keyring, so they are left as they "
+                                   "are. Computers that you pair now are kept only until Cavuno quits."));
+    }
     for (const PairedHost& host : *list_.hosts) {
         loadThumbnail(host.id);
     }

@@ -28,6 +28,8 @@ public:
 
     /// Throws when the write fails, and also when the stored list could not be read: writing would erase it.
     void save();
+    /// Whether the stored list could not be read, and so is left as it is.
+    [[nodiscard]] bool isUnreadable() const { return isUnreadable_; }
 
 private:
     void load();

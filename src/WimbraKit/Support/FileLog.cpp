@@ -39,13 +39,17 @@ void FileLog::append(const std::string& line) const {
         // Should the move fail, the file grows past its limit: that loses less than starting it again.
         std::filesystem::rename(url_, rotatedURL(), error);
     }
-    const Base::FileDescriptor file(::open(url_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+    const Base::FileDescriptor file(::open(url_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
     struct stat before{};
     if (!file || ::fstat(file.get(), &before) != 0) {
         return; // The line is lost; the next one tries everything again.
     }
+    // A file cut short by a crash ends inside a line, which this one must not continue.
+    char last = '\n';
+    const bool isCutShort =
+        before.st_size > 0 && ::pread(file.get(), &last, 1, before.st_size - 1) == 1 && last != '\n';
     try {
-        Base::writeAll(file.get(), Base::asBytes(line));
+        Base::writeAll(file.get(), Base::asBytes(isCutShort ? "\n" + line : line));
     } catch (const std::system_error&) {
         // So is one that did not fit, but it leaves no half behind for the next line to run on from.
         (void)::ftruncate(file.get(), before.st_size);

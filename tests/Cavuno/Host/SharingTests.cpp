@@ -193,6 +193,14 @@ TEST_F(HostWallpapers, NoneLeavesBeforeTheQuestionIsAnsweredOrAfterSharingIsTurn
     EXPECT_FALSE(viewer.expect<Messages::HostInfo>().info.sharesWallpaper);
     EXPECT_THAT(viewer.take<Messages::Wallpaper>(), IsEmpty());
 
+    // An answer that cannot be stored leaves the question, and shares nothing.
+    rig.defaults.failure = "No space left on device";
+    model().answerWallpaperNotice(true);
+    EXPECT_TRUE(*model().needsWallpaperNotice);
+    EXPECT_THAT(*model().lastError, Optional(HasSubstr("No space left on device")));
+    EXPECT_THAT(viewer.take<Messages::Wallpaper>(), IsEmpty());
+
+    rig.defaults.failure = std::nullopt;
     model().answerWallpaperNotice(true);
     EXPECT_TRUE(viewer.expect<Messages::HostInfo>().info.sharesWallpaper);
     EXPECT_THAT(viewer.take<Messages::Wallpaper>(), SizeIs(1));

@@ -72,11 +72,61 @@ TEST_F(HostStartUp, ASettingThatCannotBeSavedSaysWhyAndShowsWhatIsStored) {
 
 TEST_F(HostStartUp, AnUnreadableTrustListIsReportedAndNeverOverwritten) {
     rig.keychain.items[trustList] = Base::toBytes("damaged");
-    EXPECT_THAT(*model().lastError, Optional(StartsWith("Couldn’t read the list of approved devices: ")));
+    EXPECT_EQ(*model().unreadableTrustList, "it is damaged");
     EXPECT_TRUE(*model().needsWallpaperNotice);
 
     rig.pairByLink().expect<Messages::DisplayList>();
     EXPECT_EQ(rig.keychain.items[trustList], Base::toBytes("damaged"));
+}
+
+TEST_F(HostStartUp, PairingsMadeWhileTheTrustListIsUnreadableAreKeptOnceTheUserStartsItAnew) {
+    rig.keychain.items[trustList] = Base::toBytes("damaged");
+    EXPECT_THAT(*model().unreadableTrustList, Optional(Not(IsEmpty())));
+    rig.pairByLink("Phone").expect<Messages::DisplayList>();
+    const std::string phone = model().approvedDevices->devices().at(0).nodeID;
+
+    // Reading again fails as long as the item is damaged, and writes nothing.
+    EXPECT_ANY_THROW(model().trustListRepair().readAgain());
+    EXPECT_EQ(rig.keychain.items[trustList], Base::toBytes("damaged"));
+
+    model().trustListRepair().startAnew();
+    EXPECT_EQ(*model().unreadableTrustList, std::nullopt);
+    std::vector<std::string> aside;
+    for (const auto& [name, bytes] : rig.keychain.items) {
+        if (name.account.starts_with("approvedDevices.v2.unreadable-") && bytes == Base::toBytes("damaged")) {
+            aside.push_back(name.account);
+        }
+    }
+    EXPECT_THAT(aside, SizeIs(1));
+    rig.start();
+    EXPECT_THAT(rig.node->approvedNodeIDs(), ElementsAre(phone));
+    EXPECT_EQ(*model().unreadableTrustList, std::nullopt);
+}
+
+TEST_F(HostStartUp, ATrustListThatComesBackTakesThePairingsMadeMeanwhile) {
+    struct FlakyKeychain : FakeKeychain {
+        std::optional<Base::Bytes> read(const ItemName& name) override {
+            if (name == trustList && isFailing) {
+                throw refusal;
+            }
+            return FakeKeychain::read(name);
+        }
+        bool isFailing = true;
+    } keychain;
+    const std::string tablet = rig.approve("Tablet");
+    keychain.items = rig.keychain.items;
+    rig.start(keychain);
+    EXPECT_THAT(*model().unreadableTrustList, Optional(HasSubstr("refused")));
+    keychain.isFailing = false;
+    rig.pairByLink("Phone").expect<Messages::DisplayList>();
+    const std::string phone = model().approvedDevices->devices().at(0).nodeID;
+
+    model().trustListRepair().startAnew(); // Finds the list readable, so replaces nothing.
+    EXPECT_EQ(*model().unreadableTrustList, std::nullopt);
+    rig.keychain.items = keychain.items;
+    rig.start();
+    EXPECT_THAT(model().approvedDevices->devices(), ElementsAre(testing::Field(&ApprovedDevice::nodeID, phone),
+                                                                testing::Field(&ApprovedDevice::nodeID, tablet)));
 }
 
 TEST_F(HostStartUp, AnObsoleteItemThatCannotBeDeletedDoesNotCostTheTrustList) {

@@ -85,6 +85,7 @@ TEST_F(PairedList, AListThatCouldNotBeReadIsNeverOverwritten) {
         fault();
         const Base::Bytes stored = rig.keychain.items.at(listItem);
         EXPECT_TRUE(paired().empty());
+        EXPECT_TRUE(model().saveError->value().starts_with("Your paired computers couldn’t be read"));
         rig.keychain.failure.reset();
 
         model().pair(host.invite());

@@ -93,7 +93,7 @@ TEST(FileUserDefaults, AChangeThatCannotBeStoredThrowsAndIsNotKeptEvenByALaterSa
     std::filesystem::rename(home / ".config/cavuno", home / "cavuno.moved");
     Testing::writeText(home / ".config/cavuno", "");
 
-    EXPECT_THROW(defaults.store("flag", false), std::system_error);
+    EXPECT_THROW(defaults.store("flag", false), std::runtime_error);
     defaults.remove("count");
     EXPECT_EQ(defaults.get<bool>("flag"), true);
     EXPECT_EQ(defaults.get<std::int64_t>("count"), 1);

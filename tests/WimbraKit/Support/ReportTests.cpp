@@ -53,7 +53,7 @@ TEST(FileLog, AFailedRotationLosesNothing) {
     EXPECT_EQ(readText(folder / "host.log"), line("a") + line("b"));
 }
 
-TEST(FileLog, ALineThatDoesNotFitOnTheDiskLeavesNoHalfBehind) {
+TEST(FileLog, NoLineIsLeftHalfWrittenNorRunsOnFromOneThatWas) {
     const Testing::TemporaryFolder folder;
     FileLog log(folder / "host.log", 1000);
     log.write("a", morning);
@@ -74,6 +74,12 @@ TEST(FileLog, ALineThatDoesNotFitOnTheDiskLeavesNoHalfBehind) {
     log.write("c", morning);
     log.flush();
     EXPECT_EQ(readText(folder / "host.log"), line("a") + line("c"));
+
+    // Nor does one that another run left cut short spoil the next.
+    Testing::writeText(folder / "host.log", line("a") + "1970-01-01T09:0");
+    log.write("d", morning);
+    log.flush();
+    EXPECT_EQ(readText(folder / "host.log"), line("a") + "1970-01-01T09:0\n" + line("d"));
 }
 
 TEST(DiagnosticReports, SavesEachPayloadOnceAndKeepsTheNewest) {

@@ -114,6 +114,7 @@ QWidget* content(const ShellContext& context, const Surface& surface) {
                    wallpaperNotice(model),
                    following([&model] { return model.approvedDevices->devices(); },
                              [&model](const auto& devices) { return devicesSection(model, devices); }),
+                   trustListNotice(model),
                    sharedDisplayLine(model),
                    hostNotices(model, Fonts::callout, sectionSpacing),
                    fillWidth(primaryButton(localized("Pair a Device…"), context.opening(Scene::pair),

@@ -126,6 +126,50 @@ QWidget* deviceRow(HostModel& model, const ApprovedDevice& device) {
         });
 }
 
+QWidget* trustListNotice(HostModel& model) {
+    const auto attempt = [&model](const std::string& title, void (TrustListRepair::*repair)()) {
+        return [&model, title, repair] {
+            try {
+                (model.trustListRepair().*repair)();
+            } catch (const std::exception& failure) {
+                Alert::show(nullptr, {.title = title, .message = failure.what()});
+            }
+        };
+    };
+    const auto confirmStartingAnew = [startAnew = attempt(localized("Couldn’t start a new list"),
+                                                          &TrustListRepair::startAnew)] {
+        Alert::show(nullptr, {.title = localized("Start a New List of Devices?"),
+                              .message = localized("The list that can’t be read is kept aside in the keyring. Devices "
+                                                   "paired since Cavuno started stay approved; those on the old list "
+                                                   "must pair again."),
+                              .buttons = {Alert::cancel(),
+                                          {localized("Start a New List"), Alert::Role::destructive, startAnew}}});
+    };
+    const auto build = [=](const std::optional<std::string>& reason) -> QWidget* {
+        if (!reason) {
+            return nullptr;
+        }
+        return column(
+            {.spacing = 6},
+            {
+                label("exclamationmark.triangle",
+                      localized("The stored list of devices can’t be read ({}). Devices paired now are approved only "
+                                "until Cavuno quits.",
+                                *reason),
+                      {.font = Fonts::callout, .color = Colors::secondary}),
+                row({},
+                    {
+                        spacer(),
+                        button(localized("Read It Again"),
+                               attempt(localized("Couldn’t read the list of devices"), &TrustListRepair::readAgain),
+                               {.size = ControlSize::small}),
+                        button(localized("Start a New List…"), confirmStartingAnew, {.size = ControlSize::small}),
+                    }),
+            });
+    };
+    return following([&model] { return model.unreadableTrustList.get(); }, build);
+}
+
 QWidget* sharedDisplayLine(const HostModel& model) {
     return following([&model] { return model.currentDisplay.get(); },
                      [](const auto& display) {

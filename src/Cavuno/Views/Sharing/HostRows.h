@@ -23,6 +23,9 @@ QWidget* controllerRow(HostModel& model);
 /// A trusted device with its state, and the ways to disconnect and to forget it.
 QWidget* deviceRow(HostModel& model, const WimbraKit::ApprovedDevice& device);
 
+/// While the stored list of devices cannot be read: says so, and offers to read it again or to start it anew.
+QWidget* trustListNotice(HostModel& model);
+
 QWidget* sharedDisplayLine(const HostModel& model);
 
 /// The last error, then the keyboard layout's notice.

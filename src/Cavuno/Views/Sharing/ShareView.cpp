@@ -78,6 +78,7 @@ QWidget* shareView(const ShellContext& context) {
                                 heading(text(localized("Can Control This Mac"), {.font = Fonts::title3.semibold()})),
                                 following([&model] { return model.approvedDevices->devices(); },
                                           [&model](const auto& approved) { return deviceList(model, approved); }),
+                                trustListNotice(model),
                             });
     QWidget* view = scrolling(column({.spacing = 32, .padding = {20, 0, 20, 20}}, {sharingCard(context), devices}));
     keepPermissionsFresh(view, model);

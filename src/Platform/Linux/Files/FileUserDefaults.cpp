@@ -133,6 +133,10 @@ void FileUserDefaults::setAside(std::string reason) {
     const Base::Path aside = file_.string() + Base::formatUTC(Base::WallClock::now(), ".damaged-%Y%m%d-%H%M%S");
     std::error_code error;
     std::filesystem::copy_file(file_, aside, error);
+    if (error && error != std::errc::file_exists) {
+        std::error_code ignored; // A copy cut short by a full disk would only puzzle the user.
+        std::filesystem::remove(aside, ignored);
+    }
     mayWrite_ = !error;
     damage_ = Damage{.reason = reason, .keptAs = mayWrite_ ? std::optional(aside) : std::nullopt};
     logger.error("Some settings cannot be read ({}); {}", reason,
@@ -157,9 +161,9 @@ void FileUserDefaults::save(const Values& values) const {
     }
     try {
         Base::writeFileAtomically(file_, Base::asBytes(object.dump(2, ' ', false, Json::error_handler_t::replace)));
-    } catch (const std::exception& failure) {
+    } catch (const std::system_error& failure) {
         logger.error("Saving the settings failed: {}", failure.what());
-        throw;
+        throw std::runtime_error(failure.code().message()); // Without the path, which the user need not read.
     }
 }
 

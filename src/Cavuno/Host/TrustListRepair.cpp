@@ -1,0 +1,76 @@
+#include "Cavuno/Host/TrustListRepair.h"
+
+#include "Base/Json.h"
+#include "Base/Strings.h"
+#include "Cavuno/Host/HostLog.h"
+#include "GlissarkNet/SecretKeyStore.h"
+
+namespace Cavuno {
+namespace {
+
+using KeychainItem = GlissarkNet::SecretKeyStore::Item;
+using WimbraKit::ApprovedDevices;
+
+constexpr std::string_view listAccount = "approvedDevices.v2";
+
+/// The keyring's own errors say what to do; the parser's would only puzzle.
+std::string reasonFor(const std::exception& failure) {
+    return dynamic_cast<const Base::Json::exception*>(&failure) ? Base::localized("it is damaged") : failure.what();
+}
+
+} // namespace
+
+std::shared_ptr<WimbraKit::SecureStorage> TrustListRepair::storedList() const {
+    return std::make_shared<KeychainItem>(services_.secrets, std::string(Base::hostSubsystem),
+                                          std::string(listAccount));
+}
+
+void TrustListRepair::cannotRead(const std::exception& failure) {
+    meanwhile_ = std::make_shared<WimbraKit::MemoryStorage>();
+    state_.approvedDevices = ApprovedDevices(meanwhile_);
+    state_.unreadableTrustList = reasonFor(failure);
+    sessionLogger.error("The list of approved devices cannot be read: {}", failure.what());
+}
+
+void TrustListRepair::readAgain() {
+    if (!*state_.unreadableTrustList) {
+        return;
+    }
+    try {
+        ApprovedDevices stored(storedList());
+        for (const WimbraKit::ApprovedDevice& device : state_.approvedDevices->devices()) {
+            stored.approve(device);
+        }
+        state_.approvedDevices = std::move(stored);
+        state_.unreadableTrustList = std::nullopt;
+    } catch (const std::exception& failure) {
+        state_.unreadableTrustList = reasonFor(failure);
+        throw std::runtime_error(**state_.unreadableTrustList);
+    }
+}
+
+void TrustListRepair::startAnew() {
+    if (!*state_.unreadableTrustList) {
+        return;
+    }
+    // The list may have come back, and then there is nothing to replace.
+    try {
+        readAgain();
+        return;
+    } catch (const std::exception&) {
+        // It is still unreadable.
+    }
+    const std::shared_ptr<WimbraKit::SecureStorage> list = storedList();
+    // What cannot be read cannot be kept aside either: then it stays where it is.
+    if (const std::optional<Base::Bytes> unreadable = list->read()) {
+        const std::string aside =
+            std::string(listAccount) + Base::formatUTC(services_.executor.date(), ".unreadable-%Y%m%d-%H%M%S");
+        KeychainItem(services_.secrets, std::string(Base::hostSubsystem), aside).write(*unreadable);
+        sessionLogger.notice("The unreadable list of approved devices is kept as {}", aside);
+    }
+    list->write(meanwhile_->data.value_or(Base::toBytes("[]")));
+    state_.approvedDevices = ApprovedDevices(list);
+    state_.unreadableTrustList = std::nullopt;
+}
+
+} // namespace Cavuno
