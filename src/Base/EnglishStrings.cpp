@@ -33,6 +33,8 @@ constexpr StringEntry entries[] = {
     {"The chosen display is no longer available on the Mac.",
      "The chosen display is no longer available on the computer."},
     {"Sharing was stopped on the Mac.", "Sharing was stopped on the computer."},
+    {"The Mac couldn’t save this device, so pairing didn’t finish: {}",
+     "The computer couldn’t save this device, so pairing didn’t finish: {}"},
     {"This Mac can’t encode Opus audio", "This computer can’t encode Opus audio"},
     {"this Mac", "this computer"},
     {"host.done", "Done"},

@@ -2,6 +2,7 @@
 
 #include "Base/Text.h"
 #include "Quon/EndpointOptions.h"
+#include "Quon/RelayUrl.h"
 
 namespace GlissarkNet {
 
@@ -13,7 +14,17 @@ std::vector<std::string> GlissarkNetwork::ownRelayURLs(const Platform::Applicati
 
 GlissarkNetwork GlissarkNetwork::current(const Platform::ApplicationConfiguration& configuration) {
     std::vector<std::string> urls = ownRelayURLs(configuration);
-    return urls.empty() ? homeOnly() : ownRelays(std::move(urls));
+    std::vector<std::string> rejected;
+    std::erase_if(urls, [&rejected](const std::string& url) {
+        const bool isRelay = Quon::RelayUrl::parse(url).has_value();
+        if (!isRelay) {
+            rejected.push_back(url);
+        }
+        return !isRelay;
+    });
+    GlissarkNetwork network = urls.empty() ? homeOnly() : ownRelays(std::move(urls));
+    network.rejectedRelayURLs_ = std::move(rejected);
+    return network;
 }
 
 Quon::EndpointOptions GlissarkNetwork::endpointOptions(std::optional<Base::Bytes> secretKey,

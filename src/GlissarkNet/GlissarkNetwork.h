@@ -24,13 +24,16 @@ public:
 
     /// The words of "GlissarkRelayURLs", unchecked.
     [[nodiscard]] static std::vector<std::string> ownRelayURLs(const Platform::ApplicationConfiguration& configuration);
-    /// The configured relays, or `homeOnly` when there are none.
+    /// The configured relays, or `homeOnly` when there are none. Words that are no relay URL are left out, so that a
+    /// typing error costs the relay and not the local network; `rejectedRelayURLs` keeps them to be shown.
     [[nodiscard]] static GlissarkNetwork current(const Platform::ApplicationConfiguration& configuration);
 
     [[nodiscard]] Kind kind() const { return kind_; }
     /// Empty unless the kind is `ownRelays`.
     [[nodiscard]] const std::vector<std::string>& relayURLs() const { return relayURLs_; }
     [[nodiscard]] bool usesRelays() const { return kind_ != Kind::homeOnly; }
+    /// What `current` left out.
+    [[nodiscard]] const std::vector<std::string>& rejectedRelayURLs() const { return rejectedRelayURLs_; }
 
     /// Throws `Quon::Error` for a relay URL that cannot be used.
     [[nodiscard]] Quon::EndpointOptions endpointOptions(std::optional<Base::Bytes> secretKey,
@@ -43,6 +46,7 @@ private:
 
     Kind kind_;
     std::vector<std::string> relayURLs_;
+    std::vector<std::string> rejectedRelayURLs_;
 };
 
 } // namespace GlissarkNet

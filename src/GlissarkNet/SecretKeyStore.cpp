@@ -108,7 +108,6 @@ StoreError StoreError::missingEntitlement() {
 template <typename Operation>
 auto SecretKeyStore::withKeychain(Operation operation) {
     try {
-        requireProtectedKeychain();
         return operation(keychain_);
     } catch (const KeychainError& error) {
         throw asStoreError(error);
@@ -116,15 +115,10 @@ auto SecretKeyStore::withKeychain(Operation operation) {
 }
 
 void SecretKeyStore::requireProtectedKeychain() {
-    std::call_once(probed_, [this] {
-        try {
-            probeProtectedKeychain(keychain_);
-        } catch (const std::exception&) {
-            probeFailure_ = std::current_exception();
-        }
-    });
-    if (probeFailure_) {
-        std::rethrow_exception(probeFailure_);
+    const std::lock_guard lock(probing_);
+    if (!isProbed_) {
+        probeProtectedKeychain(keychain_);
+        isProbed_ = true;
     }
 }
 
@@ -132,7 +126,10 @@ Base::Bytes SecretKeyStore::loadOrCreate(std::string service, std::string accoun
     const Keychain::ItemName name{std::move(service), std::move(account)};
     return withKeychain([&](Keychain& keychain) {
         return readOrAddKey([&] { return keychain.read(name); },
-                            [&](Base::ByteView key) { return keychain.add(name, key); });
+                            [&](Base::ByteView key) {
+                                requireProtectedKeychain();
+                                return keychain.add(name, key);
+                            });
     });
 }
 
@@ -146,6 +143,7 @@ std::optional<Base::Bytes> SecretKeyStore::Item::read() {
 
 void SecretKeyStore::Item::write(Base::ByteView bytes) {
     store_.withKeychain([&](Keychain& keychain) {
+        store_.requireProtectedKeychain();
         if (!keychain.update(name_, bytes) && !keychain.add(name_, bytes)) {
             throw secretNotKept();
         }

@@ -12,7 +12,9 @@ namespace GlissarkNet {
 /// Keeps the node's secret key, and other small secrets, in the keychain. The application has one, which outlives its
 /// items. Any thread may call it; calls block, and throw `StoreError`.
 ///
-/// The first operation tests whether the keychain works at all, and the outcome holds for the life of the store.
+/// Before its first write the store tests whether the keychain keeps what it is given. A success holds for the life of
+/// the store; a failure, such as that of a full disk, is tested again at the next write. Reading needs no test, and so
+/// a start that finds its key writes nothing.
 class SecretKeyStore {
 public:
     static constexpr std::size_t keyLength = 32;
@@ -64,8 +66,8 @@ private:
     void requireProtectedKeychain();
 
     Platform::Keychain& keychain_;
-    std::once_flag probed_;
-    std::exception_ptr probeFailure_;
+    std::mutex probing_;
+    bool isProbed_ = false;
 };
 
 } // namespace GlissarkNet

@@ -23,6 +23,8 @@ public:
 };
 
 /// The user's store of small secrets. Any thread may call it; every call blocks and may throw `KeychainError`.
+/// Every call but `isLocked` has the desktop ask the user to unlock a locked keychain, and waits for the answer: work
+/// that nobody may be there to answer asks `isLocked` first.
 class Keychain {
 public:
     struct ItemName {

@@ -29,7 +29,8 @@ bool HostPairing::pair(Session& session, std::string_view token) {
         return registry.redeem(token, session.nodeID, host_.services.executor.date());
     });
     if (outcome == PairingOutcome::accepted) {
-        return completePairing(session, *ticket);
+        completePairing(session, *ticket);
+        return true;
     }
     sessionLogger.notice("Pairing {} failed: {}", Base::Private{session.name}, name(outcome));
     host_.log.write(session, "pairing failed: {}", name(outcome));
@@ -100,9 +101,7 @@ void HostPairing::resolvePairPrompt(Base::UUID id, Outcome outcome) {
         return;
     }
     host_.log.write(session, "pairing request allowed");
-    if (!completePairing(session, *ticket)) {
-        session.cancel();
-    } else if (*state.lastPairedWasFirst) {
+    if (completePairing(session, *ticket) && *state.lastPairedWasFirst) {
         state.opensOnConnected = true;
         state.connectedWindowRequests = *state.connectedWindowRequests + 1;
     }
@@ -153,7 +152,7 @@ bool HostPairing::completePairing(Session& session, const std::string& ticket) {
     return true;
 }
 
-bool HostPairing::approve(const Session& session) {
+bool HostPairing::approve(Session& session) {
     const ApprovedDevice device{session.nodeID, session.name.value()};
     try {
         host_.state.approvedDevices.change([&device](ApprovedDevices& devices) { devices.approve(device); });
@@ -161,7 +160,14 @@ bool HostPairing::approve(const Session& session) {
     } catch (const std::exception& failure) {
         sessionLogger.error("Saving approved devices failed: {}", failure.what());
         host_.log.write(session, "saving approved devices failed: {}", failure.what());
-        host_.state.pairingError = Base::localized("Couldn’t save {}: {}", device.name, failure.what());
+        // Both users are waiting for the pairing, and neither is to think that it was refused, or that it worked.
+        const std::string error = Base::localized("Couldn’t save {}: {}", device.name, failure.what());
+        host_.state.pairingError = error;
+        host_.state.lastError = error;
+        host_.services.notifications.post(error);
+        session.send(Messages::Notice{
+            Base::localized("The Mac couldn’t save this device, so pairing didn’t finish: {}", failure.what())});
+        session.cancelAfterGrace();
         return false;
     }
 }

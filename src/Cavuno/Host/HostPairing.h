@@ -29,8 +29,9 @@ public:
 private:
     void showPrompt(Session& session, std::string code);
     void finishPairRequest(Session& session, Outcome outcome);
-    [[nodiscard]] bool completePairing(Session& session, const std::string& ticket);
-    [[nodiscard]] bool approve(const Session& session);
+    /// Whether the device is paired. When it could not be saved, both users are told, and the viewer is let go.
+    bool completePairing(Session& session, const std::string& ticket);
+    [[nodiscard]] bool approve(Session& session);
 
     HostContext host_;
     Admission& admission_;

@@ -117,6 +117,8 @@ public:
     void cancel();
     /// Leaves the viewer time to read why.
     void cancelAfterGrace();
+    /// Whether the session is to end once the viewer has had that time.
+    [[nodiscard]] bool isLeaving() const { return static_cast<bool>(graceTimer_); }
 
     /// Releases input, lets the selection in progress finish, stops the capture and ends the channel.
     Base::Task<> close();

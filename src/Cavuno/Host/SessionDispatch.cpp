@@ -12,6 +12,10 @@ bool SessionDispatch::handle(Session& session, Message message) {
 }
 
 bool SessionDispatch::handleStranger(Session& session, const Message& message) {
+    // Its pairing failed, and the notice that says why must not be cut off by what the viewer says meanwhile.
+    if (session.isLeaving()) {
+        return true;
+    }
     if (!session.name) {
         if (const auto* hello = message.as<Messages::Hello>()) {
             return negotiate(session, *hello);

@@ -122,7 +122,7 @@ Base::Task<> ClientSession::run() {
         }
 
         if (!wasAdmitted_) {
-            lifecycle_.fail(failure.value_or(pairing_ ? ConnectFailure(BadCode{}) : Refused{}));
+            lifecycle_.fail(failure.value_or(refusal()));
             co_return;
         }
         if (!failure) {
@@ -241,6 +241,14 @@ void ClientSession::noteArrival(Base::Duration silence) {
         video_.suspectLoss();
     }
     connection_->link.noteReceived();
+}
+
+ConnectFailure ClientSession::refusal() const {
+    // Such as a pairing that the host could not save: that is no code the host's user turned down.
+    if (!notice_->empty()) {
+        return Refused{*notice_};
+    }
+    return pairing_ ? ConnectFailure(BadCode{}) : Refused{};
 }
 
 void ClientSession::refuse(const std::exception& error) {

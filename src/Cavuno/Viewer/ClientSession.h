@@ -127,6 +127,8 @@ private:
     /// Something has come after `silence`.
     void noteArrival(Base::Duration silence);
     void refuse(const std::exception& error);
+    /// How a host that closed the connection before admitting this viewer turned it away.
+    [[nodiscard]] WimbraKit::ConnectFailure refusal() const;
     void didFail();
     void closeChannel();
     Base::Task<> tick();

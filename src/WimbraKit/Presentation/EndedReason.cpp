@@ -11,6 +11,9 @@ using Base::localized;
 std::string endedReason(const ConnectFailure& failure, std::string_view hostName, bool byCode) {
     const auto timedOutAt = [&](ConnectStep step) { return failure == ConnectFailure(Timeout{step}); };
 
+    if (std::optional<std::string> reason = failure.hostsReason()) {
+        return std::move(*reason);
+    }
     if (failure.failsPairing(byCode)) {
         return localized("“{}” didn’t allow this Mac, or the time to allow it ran out.", hostName);
     }

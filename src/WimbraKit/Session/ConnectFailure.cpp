@@ -24,12 +24,17 @@ enum class Situation {
     takenOver,
     lost,
     refused,
+    /// The host closed it and said why.
+    explained,
     badCode,
     closed,
 };
 
 Situation situation(const ConnectFailure& failure, bool byCode) {
     using enum Situation;
+    if (failure.hostsReason()) {
+        return explained;
+    }
     if (failure.failsPairing(byCode)) {
         return notAllowed;
     }
@@ -87,7 +92,12 @@ std::string ConnectFailure::title(std::string_view hostName) {
 }
 
 bool ConnectFailure::failsPairing(bool byCode) const {
-    return byCode && (as<Refused>() || *this == ConnectFailure(Timeout{ConnectStep::approve}));
+    return byCode && ((as<Refused>() && !hostsReason()) || *this == ConnectFailure(Timeout{ConnectStep::approve}));
+}
+
+std::optional<std::string> ConnectFailure::hostsReason() const {
+    const auto* refused = as<Refused>();
+    return refused && !refused->hostSaid.empty() ? std::optional(refused->hostSaid) : std::nullopt;
 }
 
 std::string ConnectFailure::cause(std::string_view hostName, Transport route, bool byCode,
@@ -115,6 +125,7 @@ std::string ConnectFailure::cause(std::string_view hostName, Transport route, bo
         return localized("Another device ({}) took control of the computer.", as<TakenOver>()->by);
     case Situation::lost: return localized("The connection to the computer was lost.");
     case Situation::refused: return localized("The computer refused the connection.");
+    case Situation::explained: return *hostsReason();
     case Situation::badCode:
         return localized("The QR code isn’t valid or has expired. Show a new one on the computer.");
     case Situation::closed: break;
@@ -145,6 +156,8 @@ std::vector<ConnectTip> ConnectFailure::tips(Transport route, bool byCode, std::
                     localized("If you removed this device on the computer, pair it again."));
     case Situation::takenOver:
         return only("hand.raised", localized("Taking control back disconnects the other device."));
+    case Situation::explained:
+        return only("arrow.clockwise", localized("Try again once that is put right on the computer."));
     case Situation::closed: break;
     }
     return only("person.2", localized("Another device may have connected to the computer."));
@@ -162,6 +175,7 @@ std::vector<ConnectAction> ConnectFailure::actions(Transport route, bool remoteA
     case Situation::noVideo:
     case Situation::lost: return {retry, diagnostics, backToHosts};
     case Situation::notAllowed:
+    case Situation::explained:
     case Situation::closed: return {retry, backToHosts};
     case Situation::notPaired:
     case Situation::badCode: return {scanAgain, backToHosts};
@@ -185,7 +199,10 @@ std::string ConnectFailure::description() const {
             [](const VersionMismatch& mismatch) { return fmt::format("versionMismatch({})", mismatch.hostVersion); },
             [](const TakenOver& takenOver) { return fmt::format("takenOver(by: {:?})", takenOver.by); },
             [](const Lost& lost) { return fmt::format("lost({:?})", lost.reason); },
-            [](const Refused&) { return std::string("refused"); },
+            [](const Refused& refused) {
+                return refused.hostSaid.empty() ? std::string("refused")
+                                                : fmt::format("refused({:?})", refused.hostSaid);
+            },
             [](const BadCode&) { return std::string("badCode"); },
             [](const Closed&) { return std::string("closed"); },
         },

@@ -47,6 +47,8 @@ constexpr const char* outOfOrderWhilePairing = "out of order while pairing";
 
 /// The host closed the connection without admitting the viewer.
 struct Refused {
+    /// Why, when the host said so in a notice before it closed.
+    std::string hostSaid = {};
     bool operator==(const Refused&) const = default;
 };
 
@@ -89,6 +91,8 @@ struct ConnectFailure : ConnectFailures::Any {
 
     /// The host's user did not allow the device.
     [[nodiscard]] bool failsPairing(bool byCode) const;
+    /// What the host said of the refusal, if anything.
+    [[nodiscard]] std::optional<std::string> hostsReason() const;
 
     [[nodiscard]] std::string cause(std::string_view hostName, Transport route, bool byCode,
                                     std::optional<PlatformName> platform) const;

@@ -160,10 +160,17 @@ TEST_F(HostAdmission, AKeychainThatRefusesWritesKeepsNobodyOutAndNobodyIn) {
     EXPECT_TRUE(viewer.isClosed());
     EXPECT_THAT(rig.node->approvedNodeIDs(), IsEmpty());
 
-    const ScriptedViewer& newcomer = rig.pairByLink("Laptop");
+    // The newcomer is told why, and given a moment to read it: it is neither greeted nor turned down without a word.
+    ScriptedViewer& newcomer = rig.pairByLink("Laptop");
+    EXPECT_THAT(newcomer.history(), ElementsAre(notice));
+    EXPECT_THAT(newcomer.expect<Messages::Notice>().text, testing::EndsWith("so pairing didn’t finish: refused"));
+    newcomer.send(Messages::Ping{});
+    settle();
+    EXPECT_FALSE(newcomer.isClosed());
+    executor.advance(1s);
     EXPECT_TRUE(newcomer.isClosed());
-    EXPECT_THAT(newcomer.history(), IsEmpty());
     EXPECT_THAT(*model().pairingError, Optional(StartsWith("Couldn’t save Laptop: ")));
+    EXPECT_EQ(*model().lastError, *model().pairingError);
 }
 
 TEST_F(HostAdmission, AViewerNeverWaitsOnAKeyringPromptThatItCannotSee) {

@@ -5,7 +5,9 @@
 #include "Platform/Linux/Network/AvahiServiceDiscovery.h"
 #include "Platform/Linux/Network/SystemNetworkInterfaces.h"
 #include "Platform/Linux/Secrets/SecretServiceKeychain.h"
+#include "WimbraKit/Pairing/ApprovedDevices.h"
 #include "support/Await.h"
+#include "support/Process.h"
 #include "support/TestAvahi.h"
 #include "support/TestKeyring.h"
 
@@ -49,6 +51,31 @@ TEST_F(Identity, AKeyOfTheWrongLengthIsNamedAndLeftAlone) {
     ASSERT_TRUE(keychain.add(item, Base::Bytes(16, 7)));
     EXPECT_THAT([&] { launch(); }, ThrowsMessage<StoreError>(HasSubstr("The saved key is 16 bytes instead of 32.")));
     EXPECT_EQ(keychain.read(item), Base::Bytes(16, 7));
+}
+
+// Approving a device is the user's own doing, and may ask to unlock the keyring. Noting a connection is not: the
+// user who would have to answer may be the one connecting from afar.
+TEST_F(Identity, OnlyTheUsersOwnChangesToTheTrustListAskToUnlockTheKeyring) {
+    SecretKeyStore store(keychain);
+    const auto storage = std::make_shared<SecretKeyStore::Item>(store, item.service, "approvedDevices.v2");
+    WimbraKit::ApprovedDevices devices(storage);
+    devices.approve({"A1", "Laptop"});
+    keyring.lock();
+    Testing::Process monitor({{"dbus-monitor", "type=method_call"}, bus.environment()});
+    monitor.waitForOutput("NameLost");
+
+    EXPECT_ANY_THROW(devices.markConnected("A1", Base::Date{}));
+    bus.call("org.freedesktop.DBus", "/", "org.freedesktop.DBus.GetId");
+    monitor.waitForOutput("member=GetId");
+    EXPECT_EQ(monitor.output().find("member=Unlock"), std::string::npos);
+
+    // This keyring cannot ask, as if the user dismissed the prompt: nothing is half-stored.
+    EXPECT_THAT([&] { devices.approve({"B2", "Tablet"}); },
+                ThrowsMessage<StoreError>(HasSubstr("The keyring is locked")));
+    monitor.waitForOutput("member=Unlock");
+    ASSERT_EQ(devices.devices().size(), 1U);
+    keyring.restart();
+    EXPECT_EQ(WimbraKit::ApprovedDevices(storage).devices(), devices.devices());
 }
 
 TEST(LocalNetwork, AViewerFindsResolvesAndDialsAHostKnowingNothingBefore) {

@@ -32,6 +32,19 @@ TEST(GlissarkNetwork, NothingOutsideIsContactedUnlessRelaysAreConfigured) {
     EXPECT_THROW((void)GlissarkNetwork::ownRelays({"nonsense"}).endpointOptions({}, {}), Quon::Error);
 }
 
+// A typing error in the configuration must cost the relay it names, never the local network.
+TEST(GlissarkNetwork, AMistypedRelayURLIsLeftOutAndKeptToBeShown) {
+    const auto some = GlissarkNetwork::current({{{"GlissarkRelayURLs", "htps://a.example https://b.example"}}});
+    EXPECT_EQ(some.relayURLs(), Texts{"https://b.example"});
+    EXPECT_EQ(some.rejectedRelayURLs(), Texts{"htps://a.example"});
+    EXPECT_NO_THROW((void)some.endpointOptions({}, {}));
+
+    const auto none = GlissarkNetwork::current({{{"GlissarkRelayURLs", "relay.example"}}});
+    EXPECT_EQ(none.kind(), GlissarkNetwork::Kind::homeOnly);
+    EXPECT_EQ(none.rejectedRelayURLs(), Texts{"relay.example"});
+    EXPECT_NO_THROW((void)none.endpointOptions({}, {}));
+}
+
 TEST(Tickets, ANodeIDSurvivesItsTicketAndOtherTextIsRefused) {
     const std::string nodeID = Testing::makeNodeID();
     EXPECT_EQ(GlissarkNode::nodeIDOfTicket(GlissarkNode::ticketForNodeID(Base::uppercased(nodeID))), nodeID);

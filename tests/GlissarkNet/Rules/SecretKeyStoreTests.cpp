@@ -37,17 +37,27 @@ TEST(SecretKeyStore, AnItemIsCreatedReplacedAndRemovedAndTheProbeLeavesNothing) 
     EXPECT_TRUE(keychain.items.empty());
 }
 
-TEST(SecretKeyStore, AKeychainThatFailedAtFirstIsNotWrittenToLater) {
+// A full disk, or a keyring whose prompt was dismissed: a start that finds its key needs to write nothing, a write
+// fails and stores nothing, and once the cause has gone the next write goes through without a restart.
+TEST(SecretKeyStore, AKeychainThatCannotBeWrittenToStillGivesTheKeyAndIsTriedAgainLater) {
     for (const auto& [cause, expected] : {std::pair{KeychainError::Kind::unavailable, Kind::missingEntitlement},
-                                          {KeychainError::Kind::locked, Kind::keychain}}) {
+                                          {KeychainError::Kind::locked, Kind::keychain},
+                                          {KeychainError::Kind::failed, Kind::keychain}}) {
         Testing::FakeKeychain keychain;
-        keychain.failure.emplace(cause, "no");
+        const Bytes key = SecretKeyStore(keychain).loadOrCreate("service", "key");
+        const auto storedBefore = keychain.items;
+        keychain.writeFailure.emplace(cause, "no");
+
         SecretKeyStore store(keychain);
+        EXPECT_EQ(store.loadOrCreate("service", "key"), key);
         SecretKeyStore::Item item(store, "service", "list");
-        EXPECT_EQ(failureOf([&] { (void)item.read(); }), expected);
-        keychain.failure.reset();
         EXPECT_EQ(failureOf([&] { item.write(Bytes{1}); }), expected);
-        EXPECT_TRUE(keychain.items.empty());
+        EXPECT_EQ(failureOf([&] { (void)store.loadOrCreate("service", "another key"); }), expected);
+        EXPECT_EQ(keychain.items, storedBefore);
+
+        keychain.writeFailure.reset();
+        item.write(Bytes{1});
+        EXPECT_EQ(item.read(), Bytes{1});
     }
 }
 

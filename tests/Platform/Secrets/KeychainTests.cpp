@@ -1,4 +1,5 @@
 #include "Platform/Linux/Secrets/SecretServiceKeychain.h"
+#include "support/TestDisplay.h"
 #include "support/TestKeyring.h"
 
 #include <gtest/gtest.h>
@@ -67,20 +68,47 @@ TEST_F(SecretService, ALockedKeyringIsNeverMistakenForAnEmptyOne) {
     EXPECT_EQ(keychain.read(key), Bytes{1});
 }
 
-TEST_F(SecretService, AnUpdateNeverWaitsForSomeoneToUnlockTheKeyring) {
-    const Testing::TestKeyring keyring(bus);
+// The user may be there to answer for any call but the check of the lock itself. This keyring has no way to ask, as if
+// the user dismissed the prompt: that must store nothing.
+TEST_F(SecretService, EveryCallButTheCheckOfTheLockAsksToUnlock) {
+    Testing::TestKeyring keyring(bus);
     ASSERT_TRUE(keychain.add(key, Bytes{1}));
     keyring.lock();
     Testing::Process monitor({{"dbus-monitor", "type=method_call"}, bus.environment()});
     monitor.waitForOutput("NameLost");
 
-    EXPECT_EQ(failureOf([&] { (void)keychain.update(key, Bytes{2}); }), Kind::locked);
+    EXPECT_TRUE(keychain.isLocked(key));
     bus.call("org.freedesktop.DBus", "/", "org.freedesktop.DBus.GetId");
     monitor.waitForOutput("member=GetId");
     EXPECT_EQ(monitor.output().find("member=Unlock"), std::string::npos);
 
-    EXPECT_EQ(failureOf([&] { (void)keychain.read(key); }), Kind::locked);
+    EXPECT_EQ(failureOf([&] { (void)keychain.update(key, Bytes{2}); }), Kind::locked);
     monitor.waitForOutput("member=Unlock");
+    keyring.restart();
+    EXPECT_EQ(keychain.read(key), Bytes{1});
+}
+
+// The desktop's own prompter, on a screen of the test's: the user types the password, and the write goes through.
+TEST_F(SecretService, AWriteWaitsForTheUserToUnlockTheKeyringAndThenGoesThrough) {
+    Testing::TestKeyring keyring(bus);
+    ASSERT_TRUE(keychain.add(key, Bytes{1}));
+    keyring.lock();
+    Testing::TestDisplay display;
+    display.startWindowManager();
+    Testing::Environment environment = bus.environment();
+    environment["DISPLAY"] = display.name();
+    const Testing::Process prompter({{"/usr/libexec/gcr-prompter"}, environment});
+    bus.waitFor("org.gnome.keyring.SystemPrompter");
+
+    auto written = std::async(std::launch::async, [&] { return keychain.update(key, Bytes{2}); });
+    // The prompt takes the keyboard as it opens.
+    Testing::Process({{"xdotool", "search", "--sync", "--onlyvisible", "--name", "Unlock"}, environment}).wait(20s);
+    Testing::run({{"xdotool", "type", "--delay", "20", "password"}, environment});
+    Testing::run({{"xdotool", "key", "Return"}, environment});
+    ASSERT_EQ(written.wait_for(30s), std::future_status::ready);
+    EXPECT_TRUE(written.get());
+    EXPECT_FALSE(keychain.isLocked(key));
+    EXPECT_EQ(keychain.read(key), Bytes{2});
 }
 
 TEST_F(SecretService, OnlyOneOfSeveralRacingAddersWins) {

@@ -105,6 +105,7 @@ TEST(ConnectFailure, ReadsByRouteAndByKindOfPairing) {
         {Lost{}, lan, false, "The connection to", "moon", {retry, diagnostics}},
         {Refused{}, lan, true, "“PC” didn’t allow", "macwindow", {retry}},
         {Refused{}, lan, false, "The computer refused", "arrow.triangle.2.circlepath", {}},
+        {Refused{"Disk full."}, lan, true, "Disk full.", "arrow.clockwise", {retry}},
         {BadCode{}, lan, false, "The QR code", "qrcode.viewfinder", {scanAgain}},
         {Closed{}, lan, false, "“PC” closed", "person.2", {retry}},
     };

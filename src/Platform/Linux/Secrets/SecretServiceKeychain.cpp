@@ -20,11 +20,8 @@ using Item = Object<SecretItem>;
 using Value = Base::CHandle<SecretValue, secret_value_unref>;
 
 KeychainError lockedError() {
-    return {Kind::locked, Base::localized("The keyring is locked. Unlock it, then open Cavuno again.")};
+    return {Kind::locked, Base::localized("The keyring is locked.")};
 }
-
-/// What an operation does about a keyring or an item that is locked.
-enum class WhenLocked { askUser, fail };
 
 using Error = Base::CHandle<GError, g_error_free>;
 
@@ -106,9 +103,8 @@ private:
 /// have changed since the last.
 class SecretServiceKeychain::Visit {
 public:
-    Visit(Bus& bus, const ItemName& name, WhenLocked whenLocked = WhenLocked::askUser)
+    Visit(Bus& bus, const ItemName& name)
         : lock_(bus.mutex),
-          whenLocked_(whenLocked),
           label_("Cavuno (" + name.account + ")"),
           attributes_(g_hash_table_new(g_str_hash, g_str_equal)) {
         g_hash_table_insert(attributes_.get(), const_cast<char*>("service"), const_cast<char*>(name.service.c_str()));
@@ -188,10 +184,8 @@ private:
         return items;
     }
 
+    /// The desktop asks the user, and this waits for the answer.
     void unlock(void* keyringOrItem) const {
-        if (whenLocked_ == WhenLocked::fail) {
-            throw KeychainError(Kind::locked, Base::localized("The keyring is locked."));
-        }
         GList objects{.data = keyringOrItem};
         GError* error = nullptr;
         const int unlocked = secret_service_unlock_sync(service_.get(), &objects, nullptr, nullptr, &error);
@@ -202,7 +196,6 @@ private:
     }
 
     const std::lock_guard<std::mutex> lock_;
-    const WhenLocked whenLocked_;
     const Base::Hold context_ = usePrivateContext();
     const std::string label_;
     const Base::CHandle<GHashTable, g_hash_table_unref> attributes_;
@@ -236,8 +229,7 @@ bool SecretServiceKeychain::add(const ItemName& name, Base::ByteView secret) {
 }
 
 bool SecretServiceKeychain::update(const ItemName& name, Base::ByteView secret) {
-    // The host notes each connection as it admits the viewer, just when nobody may be there to answer a prompt.
-    const Visit visit(*bus_, name, WhenLocked::fail);
+    const Visit visit(*bus_, name);
     const std::vector<Item> items = visit.find();
     for (const Item& item : items) {
         require(secret_item_set_secret_sync, item.get(), valueOf(secret).get());

@@ -8,7 +8,7 @@ namespace Platform {
 
 /// The keychain in the desktop's Secret Service (GNOME Keyring, KWallet, KeePassXC), on the session bus that the
 /// environment names. A locked keyring makes the desktop ask the user to unlock it, and the call waits for the answer;
-/// only `update` fails instead. The application owns one; it connects on first use.
+/// only `isLocked` never asks. The application owns one; it connects on first use.
 class SecretServiceKeychain final : public Keychain {
 public:
     SecretServiceKeychain();

@@ -3,6 +3,7 @@
 #include "GlissarkNet/PreAuthGate.h"
 #include "WimbraKit/Presentation/EndedReason.h"
 #include "support/Await.h"
+#include "support/FakeKeychain.h"
 #include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,33 @@ TEST_F(Viewing, ACancelAfterTheHostsAllowEndsTheHostsSessionAtOnce) {
     viewer.model().endSession();
     host.waitFor("the session's end", [&] { return host.model().sessionCount() == 0; });
     EXPECT_LT(std::chrono::steady_clock::now() - cancelledAt, 1s);
+}
+
+// The host's user allows, but the keyring stays locked, as when its prompt is dismissed: neither user may think that
+// the device was turned down, or that it is paired.
+TEST(DesktopPairing, APairingThatCannotBeSavedIsSaidToBeSoOnBothSides) {
+    FakeKeychain keychain;
+    DesktopHost host({.width = 640, .height = 480}, &keychain);
+    DesktopViewer viewer{host};
+    host.useAvahi();
+    viewer.model().startBrowsing();
+    host.waitFor("the advertisement", [&] { return !viewer.model().hosts().empty(); });
+    viewer.model().pairDiscovered(viewer.model().hosts().at(0));
+    host.waitFor("the prompt", [&] { return host.model().pairPrompt->has_value(); });
+    viewer.session().confirmPairCode();
+    keychain.writeFailure = Platform::KeychainError(Platform::KeychainError::Kind::locked, "The keyring is locked.");
+    host.model().resolvePairPrompt(host.model().pairPrompt->value().id, PairRequestGate::Outcome::allowed);
+
+    const ConnectFailure failure = viewer.waitUntil<Failed>().failure;
+    const std::string told = failure.cause("Studio", Transport::lan, true, PlatformName::linux);
+    EXPECT_EQ(told, "The computer couldn’t save this device, so pairing didn’t finish: The keyring is locked.");
+    EXPECT_EQ(endedReason(failure, "Studio", true), told);
+    EXPECT_EQ(failure.actions(Transport::lan, true, true).front(), ConnectAction::retry);
+    EXPECT_TRUE(viewer.paired().empty());
+
+    EXPECT_EQ(*host.model().lastError, "Couldn’t save Laptop: The keyring is locked.");
+    EXPECT_TRUE(host.model().approvedDevices->devices().empty());
+    host.waitFor("the session's end", [&] { return host.model().sessionCount() == 0; });
 }
 
 TEST_F(Viewing, APairingByLinkOutlastsARestartOfBoth) {
