@@ -88,7 +88,7 @@ void MenuBarLabel::placeStandIn() {
     if (!isControlled() || context_.hasTray()) {
         standIn_.reset();
     } else if (!standIn_) {
-        standIn_ = std::make_unique<SharingIndicator>(context_);
+        standIn_ = std::make_unique<SharingIndicator>(context_, [this] { showPanel(std::nullopt); });
         standIn_->show();
     }
     nextTrayCheck_ =
