@@ -104,6 +104,9 @@ class Shell(SystemTest):
         host.screen.close(indicator)
         time.sleep(1)
         self.assertTrue(host.screen.matching("Controlled by laptop*", window=indicator))
+        host.screen.click("Open Cavuno’s Panel", window=indicator)
+        host.screen.find("Can Control This Computer", window="Cavuno")
+        host.screen.close("Cavuno")
 
         host.screen.click("Disconnect", window=indicator)
         host.screen.wait_until_gone("*", window=indicator)
