@@ -114,10 +114,12 @@ class Shell(SystemTest):
         both.wait_for_picture()
         host.screen.find("Controlled by laptop*", window=indicator)
 
-        host.start_tray()
+        tray = host.start_tray()
         host.screen.wait_until_gone("*", window=indicator)
         host.open_panel()
         host.screen.find("Controlled by laptop*")
+        tray.stop()
+        host.screen.find("Controlled by laptop*", window=indicator)
 
     def test_without_a_keyring_it_says_so(self):
         computer = self.computer("studio", services=Services(keyring=False))

@@ -176,6 +176,9 @@ TEST_F(HostWindows, WithoutATrayAWindowShowsWhoIsInControlForAsLongAsItLasts) {
     rig.hasTray = true;
     wait(2s);
     EXPECT_FALSE(shownIndicator()) << "a tray that comes later takes over";
+    rig.hasTray = false;
+    wait(2s);
+    EXPECT_TRUE(shownIndicator()) << "and one that goes hands back";
 }
 
 TEST_F(HostWindows, WithoutATrayTheStandInWarnsAsTheIconWouldAndLeadsToThePanel) {
