@@ -87,10 +87,12 @@ const Gallery::Scene sharingIndicator("sharing-indicator", [](Studio& studio) {
     ShellRig rig(studio.executor);
     rig.hasTray = false;
     rig.share("Office laptop");
-    SharingIndicator window(rig.context());
+    SharingIndicator window(rig.context(), [] {});
     studio.capture("sharing", window);
     rig.share(longName);
     studio.capture("long-name", window);
+    rig.setPermissions(true, false);
+    studio.capture("missing-permission", window);
 });
 
 const Gallery::Scene pairRequest("pair-request", [](Studio& studio) {

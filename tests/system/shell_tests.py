@@ -201,6 +201,9 @@ class Shell(SystemTest):
         host.screen.close(indicator)
         time.sleep(1)
         self.assertTrue(host.screen.matching("Controlled by laptop*", window=indicator))
+        host.screen.click("Open Cavuno’s Panel", window=indicator)
+        host.screen.find("Can Control This Computer", window="Cavuno")
+        host.screen.close("Cavuno")
 
         host.screen.click("Disconnect", window=indicator)
         host.screen.wait_until_gone("*", window=indicator)
@@ -208,10 +211,12 @@ class Shell(SystemTest):
         both.wait_for_picture()
         host.screen.find("Controlled by laptop*", window=indicator)
 
-        host.start_tray()
+        tray = host.start_tray()
         host.screen.wait_until_gone("*", window=indicator)
         host.open_panel()
         host.screen.find("Controlled by laptop*")
+        tray.stop()
+        host.screen.find("Controlled by laptop*", window=indicator)
 
     def test_without_a_keyring_it_says_so(self):
         computer = self.computer("studio", services=Services(keyring=False))

@@ -39,14 +39,16 @@ struct HostWindows : testing::Test {
         stage.settle();
     }
 
-    static SharingIndicator* shownIndicator() {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (auto* indicator = dynamic_cast<SharingIndicator*>(window); indicator && indicator->isVisible()) {
-                return indicator;
+    template <typename Window>
+    static Window* shown() {
+        for (QWidget* candidate : QApplication::topLevelWidgets()) {
+            if (auto* window = dynamic_cast<Window*>(candidate); window && window->isVisible()) {
+                return window;
             }
         }
         return nullptr;
     }
+    static SharingIndicator* shownIndicator() { return shown<SharingIndicator>(); }
 
     std::optional<std::string> clipboardText() { return Testing::await(executor, rig.clipboard.text(4096)); }
     bool hasDevices() { return !rig.model().approvedDevices->devices().empty(); }
@@ -174,6 +176,31 @@ TEST_F(HostWindows, WithoutATrayAWindowShowsWhoIsInControlForAsLongAsItLasts) {
     rig.hasTray = true;
     wait(2s);
     EXPECT_FALSE(shownIndicator()) << "a tray that comes later takes over";
+    rig.hasTray = false;
+    wait(2s);
+    EXPECT_TRUE(shownIndicator()) << "and one that goes hands back";
+}
+
+TEST_F(HostWindows, WithoutATrayTheStandInWarnsAsTheIconWouldAndLeadsToThePanel) {
+    rig.hasTray = false;
+    rig.setPermissions(true, false);
+    const MenuBarLabel label(rig.context());
+    stage.settle();
+    shown<HostPanel>()->close();
+    rig.share("Laptop");
+    stage.settle();
+    SharingIndicator* indicator = shownIndicator();
+    ASSERT_TRUE(indicator);
+    EXPECT_TRUE(findElement(*indicator, "Missing Input Control"));
+    perform(*indicator, "Review All Permissions…");
+    EXPECT_EQ(rig.openedWindows, (std::vector{Scene::permissions, Scene::permissions}));
+
+    rig.setPermissions(true, true);
+    stage.settle();
+    EXPECT_FALSE(findElement(*indicator, "Missing Input Control"));
+    EXPECT_FALSE(shown<HostPanel>());
+    perform(*indicator, "Open Cavuno’s Panel");
+    EXPECT_TRUE(shown<HostPanel>());
 }
 
 TEST_F(HostWindows, NoTextSendsTheUserToATrayThatIsNotThere) {

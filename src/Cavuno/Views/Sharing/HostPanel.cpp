@@ -24,37 +24,17 @@ constexpr int panelWidth = 340;
 constexpr int sectionSpacing = 12;
 constexpr int gapToAnchor = 6;
 
-QWidget* sectionTitle(const std::string& title) {
-    return heading(secondaryText(title, Fonts::subheadline.semibold()));
-}
-
 Button* footerButton(const std::string& title, Action action, const std::string& shortcutHint = {}) {
     Stack* content = row({}, {text(title), spacer(), decorative(text(shortcutHint, {.color = Colors::tertiary}))});
     return fillWidth(new Button(title, content, plainLook, {6, 5}, std::move(action)));
-}
-
-QWidget* missingPermissionRow(HostModel& model, HostPermission permission) {
-    const auto problem = [permission] {
-        return label("exclamationmark.circle.fill", localized("Missing {}", title(permission)),
-                     {.color = Colors::danger});
-    };
-    const auto remedy = [&model, permission] {
-        const auto request = [&model, permission] { model.requestPermission(permission); };
-        return withHint(reason(permission), button(localized("Open Settings"), request, {.size = ControlSize::small}));
-    };
-    return firstThatFits({row({}, {problem(), spacer(), remedy()}), column({.spacing = 6}, {problem(), remedy()})});
 }
 
 QWidget* permissionsSection(const ShellContext& context, const std::vector<HostPermission>& missing) {
     if (missing.empty()) {
         return nullptr;
     }
-    Stack* section = column({}, {sectionTitle(localized("Permissions"))});
-    for (const HostPermission permission : missing) {
-        section->add(missingPermissionRow(context.model, permission));
-    }
-    section->add(linkButton(localized("Review All Permissions…"), context.opening(Scene::permissions), Fonts::callout));
-    return column({.spacing = sectionSpacing}, {section, divider()});
+    return column({.spacing = sectionSpacing},
+                  {missingPermissions(context.model, missing, context.opening(Scene::permissions)), divider()});
 }
 
 QWidget* wallpaperNotice(HostModel& model) {

@@ -20,6 +20,7 @@ using namespace Style;
 using Base::localized;
 using WimbraKit::ApprovedDevice;
 using WimbraKit::ControlArbiter;
+using WimbraKit::HostPermission;
 using WimbraKit::HostStatusLine;
 
 Color toneColor(HostStatusLine::Tone tone) {
@@ -61,6 +62,18 @@ QWidget* deviceState(const ApprovedDevice& device, const std::function<bool()>& 
     return row({.spacing = 4}, {visibleWhen(isConnected, dot(6, Colors::adaptiveSuccess)), status});
 }
 
+QWidget* missingPermissionRow(HostModel& model, HostPermission permission) {
+    const auto problem = [permission] {
+        return label("exclamationmark.circle.fill", localized("Missing {}", title(permission)),
+                     {.color = Colors::danger});
+    };
+    const auto remedy = [&model, permission] {
+        const auto request = [&model, permission] { model.requestPermission(permission); };
+        return withHint(reason(permission), button(localized("Open Settings"), request, {.size = ControlSize::small}));
+    };
+    return firstThatFits({row({}, {problem(), spacer(), remedy()}), column({.spacing = 6}, {problem(), remedy()})});
+}
+
 } // namespace
 
 QWidget* statusLineView(const HostModel& model, Font font) {
@@ -84,6 +97,19 @@ QWidget* hostHeader(const HostModel& model) {
                    applicationIcon(40),
                    column({.spacing = 2}, {text("Cavuno", {.font = Fonts::headline}), statusLineView(model)}),
                });
+}
+
+QWidget* sectionTitle(const std::string& title) {
+    return heading(secondaryText(title, Fonts::subheadline.semibold()));
+}
+
+QWidget* missingPermissions(HostModel& model, const std::vector<HostPermission>& missing, Action reviewAll) {
+    Stack* section = column({}, {sectionTitle(localized("Permissions"))});
+    for (const HostPermission permission : missing) {
+        section->add(missingPermissionRow(model, permission));
+    }
+    section->add(linkButton(localized("Review All Permissions…"), std::move(reviewAll), Fonts::callout));
+    return section;
 }
 
 QWidget* controllerRow(HostModel& model) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Cavuno/Views/Style/Binding.h"
 #include "Cavuno/Views/Style/Fonts.h"
 #include "WimbraKit/Pairing/ApprovedDevices.h"
+#include "WimbraKit/Presentation/HostPermissions.h"
 
 class QObject;
 class QWidget;
@@ -16,6 +18,13 @@ QWidget* statusLineView(const HostModel& model, Style::Font font = Style::Fonts:
 
 /// The application's icon and name over the status line.
 QWidget* hostHeader(const HostModel& model);
+
+/// The heading of a group of rows in the panel.
+QWidget* sectionTitle(const std::string& title);
+
+/// What is `missing`, each with its remedy, and a link that calls `reviewAll`.
+QWidget* missingPermissions(HostModel& model, const std::vector<WimbraKit::HostPermission>& missing,
+                            Style::Action reviewAll);
 
 /// The device in control, with the button that sends it away.
 QWidget* controllerRow(HostModel& model);

@@ -1,7 +1,9 @@
 #include "Cavuno/Views/Sharing/SharingIndicator.h"
 
+#include "Base/Strings.h"
 #include "Cavuno/Host/HostModel.h"
 #include "Cavuno/Views/Sharing/HostRows.h"
+#include "Cavuno/Views/Style/Button.h"
 #include "Cavuno/Views/Style/Stack.h"
 #include "Cavuno/Views/Style/Symbol.h"
 
@@ -20,9 +22,23 @@ constexpr int gapToCorner = 12;
 constexpr Qt::WindowFlags indicatorFlags =
     Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
 
+/// What the icon's attention state would warn of. A refused local network alone does not set that state.
+QWidget* permissionWarning(const ShellContext& context) {
+    HostModel& model = context.model;
+    const auto missing = [&model] {
+        return model.menuBarGlyph() == WimbraKit::MenuBarGlyph::attention ? model.permissions().missing()
+                                                                          : std::vector<WimbraKit::HostPermission>();
+    };
+    return following(missing, [&context](const auto& permissions) {
+        return permissions.empty()
+                   ? nullptr
+                   : missingPermissions(context.model, permissions, context.opening(Scene::permissions));
+    });
+}
+
 } // namespace
 
-SharingIndicator::SharingIndicator(const ShellContext& context) : Window(nullptr, indicatorFlags) {
+SharingIndicator::SharingIndicator(const ShellContext& context, Action openPanel) : Window(nullptr, indicatorFlags) {
     HostModel& model = context.model;
     setAttribute(Qt::WA_ShowWithoutActivating);
     Style::bind(this, [this, &model] { setTitle(model.statusLine().text); });
@@ -30,7 +46,15 @@ SharingIndicator::SharingIndicator(const ShellContext& context) : Window(nullptr
     Style::watch(
         this, [&model] { return model.menuBarGlyph(); },
         [this](WimbraKit::MenuBarGlyph glyph) { setWindowIcon(Style::icon(rawValue(glyph))); });
-    setFittedContent(column({.spacing = 12, .padding = 16}, {hostHeader(model), controllerRow(model)}), indicatorWidth);
+    setFittedContent(
+        column({.spacing = 12, .padding = 16},
+               {
+                   hostHeader(model),
+                   controllerRow(model),
+                   permissionWarning(context),
+                   linkButton(Base::localized("Open Cavuno’s Panel"), std::move(openPanel), Fonts::callout),
+               }),
+        indicatorWidth);
     context.floatingWindows.joinAllWorkspaces(winId());
 }
 

@@ -14,8 +14,9 @@ namespace {
 // Some trays take the focus when clicked. The panel then closes just before that same click would open it again.
 constexpr auto sameClickWindow = 250ms;
 
-// Qt moves its icon into a tray that comes later, but tells nobody else. So while the stand-in is shown, it looks for
-// one this often. Without a tray that look is cheap; with one it would ask the session bus each time.
+// Qt moves its icon into a tray that comes and out of one that goes, but tells nobody else. So while a device is in
+// control, and the icon or its stand-in must show it, it looks again this often. With a tray over the session bus that
+// look is a few calls on the bus.
 constexpr auto trayCheckPeriod = 2s;
 
 /// One kind of tray shows a tool tip as plain text and another as markup, so escaping cannot suit both. Look-alike
@@ -88,11 +89,11 @@ void MenuBarLabel::placeStandIn() {
     if (!isControlled() || context_.hasTray()) {
         standIn_.reset();
     } else if (!standIn_) {
-        standIn_ = std::make_unique<SharingIndicator>(context_);
+        standIn_ = std::make_unique<SharingIndicator>(context_, [this] { showPanel(std::nullopt); });
         standIn_->show();
     }
     nextTrayCheck_ =
-        standIn_ ? Style::Theme::executor().postAfter(trayCheckPeriod, [this] { placeStandIn(); }) : Base::Hold();
+        isControlled() ? Style::Theme::executor().postAfter(trayCheckPeriod, [this] { placeStandIn(); }) : Base::Hold();
 }
 
 void MenuBarLabel::checkPermissionsAtLaunch() {
