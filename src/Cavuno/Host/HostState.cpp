@@ -22,11 +22,11 @@ HostPermissions HostState::permissions() const {
 }
 
 HostStatusLine HostState::statusLine() const {
-    return HostStatusLine::make(*clientName, *isPaused, *transport, permissions());
+    return HostStatusLine::make(*clientName, *isPaused, *transport, permissions(), *hostingTrouble);
 }
 
 MenuBarGlyph HostState::menuBarGlyph() const {
-    return WimbraKit::menuBarGlyph(clientName->has_value() && !*isPaused, permissions());
+    return WimbraKit::menuBarGlyph(clientName->has_value() && !*isPaused, permissions(), *hostingTrouble);
 }
 
 Base::UUID HostState::loadDeviceID(Platform::UserDefaults& defaults) {
