@@ -23,19 +23,19 @@ constexpr auto unlockCheckInterval = 3s;
 
 constexpr std::string_view keyAccount = "quonSecretKey";
 
-/// Why nobody can connect, and what the user can do about it.
-std::string troubleText(const std::exception& failure, bool isKeyringLocked) {
+/// What the user can do about a node that cannot be bound. Why is in the host's last error.
+std::string remedy(const std::exception& failure, bool isKeyringLocked) {
     using StoreError = GlissarkNet::SecretKeyStore::StoreError;
     if (isKeyringLocked) {
-        return Base::localized("The keyring is locked. Cavuno goes on as soon as it’s unlocked.");
+        return Base::localized("Unlock the keyring, and Cavuno goes on by itself.");
     }
     const auto* stored = dynamic_cast<const StoreError*>(&failure);
     if (stored && stored->kind == StoreError::Kind::badKeyLength) {
-        return Base::localized("{} Put the keyring back from a backup, or delete “Cavuno ({})” in it to start with a "
-                               "new identity, with which every device pairs again.",
-                               failure.what(), keyAccount);
+        return Base::localized("Put the keyring back from a backup, or delete “Cavuno ({})” in it to start with a new "
+                               "identity, with which every device pairs again.",
+                               keyAccount);
     }
-    return Base::localized("{} Cavuno tries again by itself.", failure.what());
+    return Base::localized("Cavuno tries again by itself.");
 }
 
 } // namespace
@@ -104,7 +104,7 @@ std::shared_ptr<Node> HostPresence::bindNode() {
         bindingFailure_ = std::current_exception();
         bindingError_ = error;
         state.lastError = error;
-        state.hostingTrouble = WimbraKit::HostingTrouble{.text = troubleText(failure, isKeyLocked())};
+        state.hostingTrouble = WimbraKit::HostingTrouble{.text = remedy(failure, isKeyLocked())};
         return nullptr;
     }
 }

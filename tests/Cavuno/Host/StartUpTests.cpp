@@ -61,9 +61,8 @@ TEST_F(HostStartUp, AnObsoleteItemThatCannotBeDeletedDoesNotCostTheTrustList) {
 TEST_F(HostStartUp, AFailedBindingIsShownToBothRolesAndTriedAgainUntilItWorks) {
     rig.bindFailure = "no sockets";
     EXPECT_EQ(*model().lastError, "Remote access: no sockets");
-    EXPECT_EQ(model().statusLine(),
-              (HostStatusLine{"Not accepting connections", "no sockets Cavuno tries again by itself.",
-                              HostStatusLine::Tone::warning}));
+    EXPECT_EQ(model().statusLine(), (HostStatusLine{"Not accepting connections", "Cavuno tries again by itself.",
+                                                    HostStatusLine::Tone::warning}));
     EXPECT_EQ(model().menuBarGlyph(), MenuBarGlyph::attention);
     EXPECT_THROW(await(executor, model().nodeBinding()), std::runtime_error);
     model().allowsLANPairRequests = false;
@@ -86,7 +85,8 @@ TEST_F(HostStartUp, ALockedKeyringKeepsViewersOutUntilItIsUnlockedWithoutAskingA
     int prompts = 0;
     rig.keychain.failure = Platform::KeychainError(Platform::KeychainError::Kind::locked, "The keyring is locked.");
     rig.keychain.unlockPrompt = [&] { ++prompts; };
-    EXPECT_EQ(model().statusLine().detail, "The keyring is locked. Cavuno goes on as soon as it’s unlocked.");
+    EXPECT_EQ(*model().lastError, "Remote access: The keyring is locked.");
+    EXPECT_EQ(model().statusLine().detail, "Unlock the keyring, and Cavuno goes on by itself.");
     prompts = 0;
     executor.advance(1min);
     EXPECT_EQ(*model().node, nullptr);
@@ -102,9 +102,9 @@ TEST_F(HostStartUp, ALockedKeyringKeepsViewersOutUntilItIsUnlockedWithoutAskingA
 TEST_F(HostStartUp, AKeyOfTheWrongLengthIsLeftAloneAndTheWayOutIsNamed) {
     const Platform::Keychain::ItemName key{"llc.hollbet.wimbra.host", "quonSecretKey"};
     rig.keychain.items[key] = Base::Bytes(16, 7);
+    EXPECT_EQ(*model().lastError, "Remote access: The saved key is 16 bytes instead of 32.");
     EXPECT_THAT(model().statusLine().detail,
-                Optional(StartsWith("The saved key is 16 bytes instead of 32. Put the keyring back from a backup, or "
-                                    "delete “Cavuno (quonSecretKey)”")));
+                Optional(StartsWith("Put the keyring back from a backup, or delete “Cavuno (quonSecretKey)”")));
     executor.advance(1min);
     EXPECT_EQ(rig.keychain.items[key], Base::Bytes(16, 7));
 }
