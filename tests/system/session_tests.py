@@ -79,6 +79,24 @@ class Sessions(SystemTest):
         host.screen.find("Ready to connect")
         self.assertLess(time.monotonic() - killed, 10)
 
+    def test_a_keyring_locked_in_the_middle_of_a_pairing_is_told_to_both_and_stores_nothing(self):
+        both = self.two_computers()
+        host, viewer = both.host, both.viewer
+        both.show_computers()
+        viewer.screen.click(f"Pair {host.name}")
+        viewer.screen.find("Code *")
+        viewer.screen.click("It Matches")
+        # This desktop has no prompter, so it is as if the user dismissed the keyring's prompt.
+        login = "/org/freedesktop/secrets/collection/login"
+        host.run("gdbus", "call", "--session", "--dest", "org.freedesktop.secrets", "--object-path",
+                 "/org/freedesktop/secrets", "--method", "org.freedesktop.Secret.Service.Lock", f"['{login}']")
+        host.screen.click("Allow", window="Pairing Request")
+        viewer.screen.find("The computer couldn’t save this device, so pairing didn’t finish: The keyring is locked.")
+        host.open_panel()
+        host.screen.find("*Couldn’t save laptop: The keyring is locked.")
+        host.screen.find("None yet.")
+        host.screen.find("Ready to connect")
+
     def test_the_qr_code_is_the_link_and_a_second_process_delivers_it(self):
         both = self.two_computers()
         host, viewer = both.host, both.viewer
