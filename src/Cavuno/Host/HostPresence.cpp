@@ -142,7 +142,8 @@ void HostPresence::reportRejectedRelays(const GlissarkNet::GlissarkNetwork& netw
             : Base::localized("“{}” isn’t the address of a relay, so only devices on this network can connect. "
                               "Correct GlissarkRelayURLs in Cavuno’s application.json, then open Cavuno again.",
                               urls);
-    host_.state.hostingTrouble = WimbraKit::HostingTrouble{.isLocalOnly = true, .text = text};
+    using enum WimbraKit::HostingTrouble::Reach;
+    host_.state.hostingTrouble = WimbraKit::HostingTrouble{network.usesRelays() ? everybody : thisNetwork, text};
 }
 
 void HostPresence::publishApprovedDevices() {

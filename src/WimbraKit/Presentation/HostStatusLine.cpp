@@ -7,7 +7,7 @@ namespace WimbraKit {
 namespace {
 
 bool keepsEveryoneOut(const std::optional<HostingTrouble>& trouble) {
-    return trouble && !trouble->isLocalOnly;
+    return trouble && trouble->reach == HostingTrouble::Reach::nobody;
 }
 
 } // namespace
@@ -30,8 +30,11 @@ HostStatusLine HostStatusLine::make(const std::optional<std::string>& clientName
         return {Base::localizedCount("{} permissions needed", std::ssize(permissions.missing())), permissions.summary(),
                 Tone::warning};
     }
-    if (trouble) {
+    if (trouble && trouble->reach == HostingTrouble::Reach::thisNetwork) {
         return {Base::localized("Ready on this network only"), trouble->text, Tone::warning};
+    }
+    if (trouble) {
+        return {Base::localized("Ready to connect"), trouble->text, Tone::warning};
     }
     return {Base::localized("Ready to connect"), std::nullopt, Tone::ready};
 }

@@ -5,10 +5,12 @@
 
 namespace WimbraKit {
 
-/// What keeps viewers from reaching the host.
+/// What keeps viewers from reaching the host, or some of them.
 struct HostingTrouble {
-    /// Viewers on this network can still connect.
-    bool isLocalOnly = false;
+    /// Who can still connect.
+    enum class Reach { nobody, thisNetwork, everybody };
+
+    Reach reach = Reach::nobody;
     /// Why, and what the user can do.
     std::string text;
 

@@ -119,6 +119,13 @@ TEST_F(HostStartUp, AMistypedRelayLeavesTheLocalNetworkServedAndSaysSo) {
                 Optional(StartsWith("“htps://relay.example” isn’t the address of a relay")));
     EXPECT_EQ(model().menuBarGlyph(), MenuBarGlyph::idle);
     rig.pairByLink().expect<Messages::DisplayList>();
+
+    const Platform::ApplicationConfiguration another{{{"GlissarkRelayURLs", "htps://a.example https://b.example"}}};
+    rig.network = GlissarkNet::GlissarkNetwork::current(another);
+    rig.start();
+    EXPECT_EQ(model().statusLine().text, "Ready to connect");
+    EXPECT_THAT(model().statusLine().detail, Optional(StartsWith("“htps://a.example” isn’t the address of a relay, so "
+                                                                 "it is left out.")));
 }
 
 TEST_F(HostStartUp, TheAdvertisementFollowsTheSettingAndTellsWhetherTheNetworkIsAllowed) {

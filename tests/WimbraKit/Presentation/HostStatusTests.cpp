@@ -35,7 +35,8 @@ TEST(HostStatusLine, TroubleThatKeepsViewersOutIsAWarningAndOutranksPermissions)
     const HostPermissions granted{true, true, true};
     const HostPermissions noScreen{false, true, {}};
     const HostingTrouble nobody{.text = "The keyring is locked."};
-    const HostingTrouble strangers{.isLocalOnly = true, .text = "No relay."};
+    const HostingTrouble strangers{.reach = HostingTrouble::Reach::thisNetwork, .text = "No relay."};
+    const HostingTrouble oneRelay{.reach = HostingTrouble::Reach::everybody, .text = "One relay left out."};
 
     EXPECT_EQ(HostStatusLine::make({}, false, {}, noScreen, nobody),
               (HostStatusLine{"Not accepting connections", "The keyring is locked.", Tone::warning}));
@@ -44,6 +45,8 @@ TEST(HostStatusLine, TroubleThatKeepsViewersOutIsAWarningAndOutranksPermissions)
     EXPECT_EQ(HostStatusLine::make({}, false, {}, granted, strangers),
               (HostStatusLine{"Ready on this network only", "No relay.", Tone::warning}));
     EXPECT_EQ(menuBarGlyph(false, granted, strangers), MenuBarGlyph::idle);
+    EXPECT_EQ(HostStatusLine::make({}, false, {}, granted, oneRelay),
+              (HostStatusLine{"Ready to connect", "One relay left out.", Tone::warning}));
     EXPECT_EQ(HostStatusLine::make("Ada", false, Transport::lan, granted, strangers).text, "Sharing with Ada");
 }
 
