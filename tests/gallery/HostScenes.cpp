@@ -37,6 +37,16 @@ void captureHostStates(Studio& studio, ShellRig& rig, QWidget& window) {
     rig.setPermissions(false, false);
     rig.model().lastError = "Remote Access: the keyring is locked.";
     studio.capture("troubled", window);
+
+    rig.setPermissions(true, true);
+    rig.model().hostingTrouble = WimbraKit::HostingTrouble{.text = "Unlock the keyring, and Cavuno goes on by itself."};
+    studio.capture("not-accepting", window);
+    rig.model().lastError = std::nullopt;
+    rig.model().hostingTrouble = WimbraKit::HostingTrouble{
+        WimbraKit::HostingTrouble::Reach::thisNetwork,
+        "“htps://relay.example” isn’t a relay address, so only this network can connect. Correct it in Cavuno’s "
+        "application.json and open Cavuno again."};
+    studio.capture("this-network-only", window);
 }
 
 const Gallery::Scene panel("panel", [](Studio& studio) {

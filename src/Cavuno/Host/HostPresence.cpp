@@ -136,11 +136,11 @@ void HostPresence::reportRejectedRelays(const GlissarkNet::GlissarkNetwork& netw
     host_.log.write("not relay URLs: {}", urls);
     const std::string text =
         network.usesRelays()
-            ? Base::localized("“{}” isn’t the address of a relay, so it is left out. Correct GlissarkRelayURLs in "
-                              "Cavuno’s application.json, then open Cavuno again.",
+            ? Base::localized("“{}” isn’t a relay address, so it is left out. Correct it in Cavuno’s application.json "
+                              "and open Cavuno again.",
                               urls)
-            : Base::localized("“{}” isn’t the address of a relay, so only devices on this network can connect. "
-                              "Correct GlissarkRelayURLs in Cavuno’s application.json, then open Cavuno again.",
+            : Base::localized("“{}” isn’t a relay address, so only this network can connect. Correct it in Cavuno’s "
+                              "application.json and open Cavuno again.",
                               urls);
     using enum WimbraKit::HostingTrouble::Reach;
     host_.state.hostingTrouble = WimbraKit::HostingTrouble{network.usesRelays() ? everybody : thisNetwork, text};

@@ -116,7 +116,7 @@ TEST_F(HostStartUp, AMistypedRelayLeavesTheLocalNetworkServedAndSaysSo) {
     EXPECT_EQ(model().statusLine().text, "Ready on this network only");
     EXPECT_THAT(rig.discovery.advertised(), SizeIs(1));
     EXPECT_THAT(model().statusLine().detail,
-                Optional(StartsWith("“htps://relay.example” isn’t the address of a relay")));
+                Optional(StartsWith("“htps://relay.example” isn’t a relay address, so only this network")));
     EXPECT_EQ(model().menuBarGlyph(), MenuBarGlyph::idle);
     rig.pairByLink().expect<Messages::DisplayList>();
 
@@ -124,8 +124,8 @@ TEST_F(HostStartUp, AMistypedRelayLeavesTheLocalNetworkServedAndSaysSo) {
     rig.network = GlissarkNet::GlissarkNetwork::current(another);
     rig.start();
     EXPECT_EQ(model().statusLine().text, "Ready to connect");
-    EXPECT_THAT(model().statusLine().detail, Optional(StartsWith("“htps://a.example” isn’t the address of a relay, so "
-                                                                 "it is left out.")));
+    EXPECT_THAT(model().statusLine().detail,
+                Optional(StartsWith("“htps://a.example” isn’t a relay address, so it is left out.")));
 }
 
 TEST_F(HostStartUp, TheAdvertisementFollowsTheSettingAndTellsWhetherTheNetworkIsAllowed) {
