@@ -222,6 +222,7 @@ class Shell(SystemTest):
         computer = self.computer("studio", services=Services(keyring=False))
         computer.launch()
         computer.open_panel()
+        computer.screen.find("Not accepting connections, Cavuno tries again by itself.")
         computer.screen.find("*keyring*")
         computer.screen.click("Pair a Device…")
         computer.screen.find("*keyring*", window="Pair a Device")

@@ -51,11 +51,11 @@ HostStatusLine HostState::statusLine() const {
     const std::optional<std::string>& client = *clientName;
     const bool isNameless = client && client->empty();
     return HostStatusLine::make(isNameless ? std::optional<std::string>(unnamedClient) : client, *isPaused, *transport,
-                                permissions());
+                                permissions(), *hostingTrouble);
 }
 
 MenuBarGlyph HostState::menuBarGlyph() const {
-    return WimbraKit::menuBarGlyph(clientName->has_value() && !*isPaused, permissions());
+    return WimbraKit::menuBarGlyph(clientName->has_value() && !*isPaused, permissions(), *hostingTrouble);
 }
 
 HostState::Identity HostState::loadIdentity(Platform::UserDefaults& defaults) {

@@ -62,8 +62,10 @@ public:
     Base::Observed<bool> askedForScreenRecording;
     Base::Observed<WimbraKit::PermissionRecovery> permissionRecovery;
 
-    /// Null until it is bound, and for good if that failed.
+    /// Null until it is bound; binding is tried again while it fails.
     Base::Observed<std::shared_ptr<GlissarkNet::Node>> node;
+    /// What keeps viewers out, or all but those on this network; nothing while nothing does.
+    Base::Observed<std::optional<WimbraKit::HostingTrouble>> hostingTrouble;
     /// How invited viewers reach the node.
     Base::Observed<std::optional<std::string>> ticket;
     /// The ticket was made after the node came online.

@@ -148,15 +148,74 @@ TEST_F(HostStartUp, AnObsoleteItemThatCannotBeDeletedDoesNotCostTheTrustList) {
     rig.start();
 }
 
-TEST_F(HostStartUp, AFailedBindingIsToldToBothRolesAndNothingIsAdvertised) {
+TEST_F(HostStartUp, AFailedBindingIsShownToBothRolesAndTriedAgainUntilItWorks) {
     rig.bindFailure = "no sockets";
     EXPECT_EQ(*model().lastError, "Remote access: no sockets");
+    EXPECT_EQ(model().statusLine(), (HostStatusLine{"Not accepting connections", "Cavuno tries again by itself.",
+                                                    HostStatusLine::Tone::warning}));
+    EXPECT_EQ(model().menuBarGlyph(), MenuBarGlyph::attention);
     EXPECT_THROW(await(executor, model().nodeBinding()), std::runtime_error);
     model().allowsLANPairRequests = false;
     model().newPairingOffer();
     EXPECT_EQ(model().pairingInvite(), std::nullopt);
     EXPECT_THAT(rig.discovery.advertised(), IsEmpty());
-    EXPECT_THAT(rig.fileLogText(), HasSubstr("quon node failed: no sockets"));
+    executor.advance(30s);
+    EXPECT_EQ(rig.fileLogText().find("quon node failed"), rig.fileLogText().rfind("quon node failed"));
+
+    rig.bindFailure.reset();
+    executor.advance(10s);
+    EXPECT_EQ(await(executor, model().nodeBinding())->nodeID(), rig.node->nodeID());
+    EXPECT_THAT(rig.discovery.advertised(), SizeIs(1));
+    EXPECT_EQ(model().statusLine().text, "Ready to connect");
+    EXPECT_EQ(*model().lastError, std::nullopt);
+}
+
+// The user dismissed the keyring's prompt at the start. Asking every ten seconds would be worse than useless.
+TEST_F(HostStartUp, ALockedKeyringKeepsViewersOutUntilItIsUnlockedWithoutAskingAgain) {
+    int prompts = 0;
+    rig.keychain.failure = Platform::KeychainError(Platform::KeychainError::Kind::locked, "The keyring is locked.");
+    rig.keychain.unlockPrompt = [&] { ++prompts; };
+    EXPECT_EQ(*model().lastError, "Remote access: The keyring is locked.");
+    EXPECT_EQ(model().statusLine().detail, "Unlock the keyring, and Cavuno goes on by itself.");
+    prompts = 0;
+    executor.advance(1min);
+    EXPECT_EQ(*model().node, nullptr);
+    EXPECT_EQ(prompts, 0);
+
+    rig.keychain.failure.reset();
+    rig.keychain.unlockPrompt = nullptr;
+    executor.advance(3s);
+    EXPECT_NE(*model().node, nullptr);
+    EXPECT_EQ(model().statusLine().text, "Ready to connect");
+}
+
+TEST_F(HostStartUp, AKeyOfTheWrongLengthIsLeftAloneAndTheWayOutIsNamed) {
+    const Platform::Keychain::ItemName key{"llc.hollbet.wimbra.host", "quonSecretKey"};
+    rig.keychain.items[key] = Base::Bytes(16, 7);
+    EXPECT_EQ(*model().lastError, "Remote access: The saved key is 16 bytes instead of 32.");
+    EXPECT_THAT(model().statusLine().detail,
+                Optional(StartsWith("Put the keyring back from a backup, or delete “Cavuno (quonSecretKey)”")));
+    executor.advance(1min);
+    EXPECT_EQ(rig.keychain.items[key], Base::Bytes(16, 7));
+}
+
+// A typing error in the configuration costs the relay, and the host says so, but the local network is served.
+TEST_F(HostStartUp, AMistypedRelayLeavesTheLocalNetworkServedAndSaysSo) {
+    const Platform::ApplicationConfiguration configuration{{{"GlissarkRelayURLs", "htps://relay.example"}}};
+    rig.network = GlissarkNet::GlissarkNetwork::current(configuration);
+    EXPECT_EQ(model().statusLine().text, "Ready on this network only");
+    EXPECT_THAT(rig.discovery.advertised(), SizeIs(1));
+    EXPECT_THAT(model().statusLine().detail,
+                Optional(StartsWith("“htps://relay.example” isn’t a relay address, so only this network")));
+    EXPECT_EQ(model().menuBarGlyph(), MenuBarGlyph::idle);
+    rig.pairByLink().expect<Messages::DisplayList>();
+
+    const Platform::ApplicationConfiguration another{{{"GlissarkRelayURLs", "htps://a.example https://b.example"}}};
+    rig.network = GlissarkNet::GlissarkNetwork::current(another);
+    rig.start();
+    EXPECT_EQ(model().statusLine().text, "Ready to connect");
+    EXPECT_THAT(model().statusLine().detail,
+                Optional(StartsWith("“htps://a.example” isn’t a relay address, so it is left out.")));
 }
 
 TEST_F(HostStartUp, TheAdvertisementFollowsTheSettingAndTellsWhetherTheNetworkIsAllowed) {
