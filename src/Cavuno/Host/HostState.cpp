@@ -48,10 +48,7 @@ HostPermissions HostState::permissions() const {
 }
 
 HostStatusLine HostState::statusLine() const {
-    const std::optional<std::string>& client = *clientName;
-    const bool isNameless = client && client->empty();
-    return HostStatusLine::make(isNameless ? std::optional<std::string>(unnamedClient) : client, *isPaused, *transport,
-                                permissions(), *hostingTrouble);
+    return HostStatusLine::make(*clientName, *isPaused, *transport, permissions(), *hostingTrouble);
 }
 
 MenuBarGlyph HostState::menuBarGlyph() const {
