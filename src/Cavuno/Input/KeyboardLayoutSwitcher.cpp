@@ -36,7 +36,7 @@ std::optional<Saved> loadRecord(const Platform::UserDefaults& defaults) {
 void saveRecord(Platform::UserDefaults& defaults, const Saved& saved) {
     Base::Json json{{"original", saved.original}};
     Base::putOptional(json, "enabled", saved.enabled);
-    defaults.set(recordKey, Base::encodeJson(json));
+    defaults.store(recordKey, Base::encodeJson(json));
 }
 
 } // namespace
@@ -66,7 +66,14 @@ bool KeyboardLayoutSwitcher::select(std::string_view id) {
         disable(*change.disable);
     }
     if (change.plan != InputSourcePlan::alreadySelected || change.disable) {
-        saveRecord(defaults_, {base->original, change.sessionEnabled});
+        try {
+            saveRecord(defaults_, {base->original, change.sessionEnabled});
+        } catch (const std::exception& failure) {
+            // Without it, the user's layout would not come back at the end of the session.
+            logger.error("Switching to {} failed, since the way back cannot be stored: {}", id, failure.what());
+            restore();
+            return false;
+        }
         try {
             if (change.plan == InputSourcePlan::enableAndSelect) {
                 sources_.enable(target->id);

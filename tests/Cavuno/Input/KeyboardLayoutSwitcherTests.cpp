@@ -79,6 +79,22 @@ TEST_F(LayoutSwitcher, DoesNotSwitchWithoutKnowingTheWayBack) {
     EXPECT_EQ(sources.enabled, Sources::IDs{Sources::us});
 }
 
+TEST_F(LayoutSwitcher, DoesNotSwitchWhenTheWayBackCannotBeStored) {
+    defaults.failure = "No space left on device";
+    EXPECT_FALSE(switcher.select(Sources::german));
+    EXPECT_EQ(sources.selected, Sources::us);
+    EXPECT_EQ(sources.enabled, Sources::IDs{Sources::us});
+
+    // One that the record would not name is given back at once, with those before it.
+    defaults.failure.reset();
+    ASSERT_TRUE(switcher.select(Sources::german));
+    defaults.failure = "No space left on device";
+    EXPECT_FALSE(switcher.select(Sources::french));
+    EXPECT_EQ(sources.selected, Sources::us);
+    EXPECT_EQ(sources.enabled, Sources::IDs{Sources::us});
+    EXPECT_TRUE(log.contains("No space left on device"));
+}
+
 class LayoutsOnX11 : public testing::Test {
 protected:
     /// What a key types; it is named by its letter on a U.S. keyboard.

@@ -99,6 +99,23 @@ TEST_F(X11DisplaysTest, ASwitchMovesTheNeighbourAndIsUndoneAtExit) {
     EXPECT_FALSE(ModeRestoreRecord::load(defaults));
 }
 
+TEST_F(X11DisplaysTest, NoModeIsSwitchedThatCouldNotBeGivenBackAfterAKill) {
+    X11Displays displays(loop, defaults, server.name());
+    defaults.failure = "No space left on device";
+    EXPECT_FALSE(switchMain(displays, {1920, 1080}));
+    EXPECT_EQ(xrandr({}), original);
+
+    // Nor a later one, which the record would not name, so that the next start would take it for the user's.
+    defaults.failure.reset();
+    ASSERT_TRUE(switchMain(displays, {1920, 1080}));
+    defaults.failure = "No space left on device";
+    EXPECT_FALSE(switchMain(displays, {1024, 768}));
+    EXPECT_EQ(displays.list().at(0).pixelSize, (Base::PixelSize{1920, 1080}));
+    const std::optional<ModeRestoreRecord> stored = ModeRestoreRecord::load(defaults);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->placements.at(0).switchedTo, (std::vector<Base::PixelSize>{{1920, 1080}}));
+}
+
 TEST_F(X11DisplaysTest, TheNextStartAfterAKillGivesBackTheModeWithItsRate) {
     switchAndGetKilled();
     FileUserDefaults stored(folder.folders());

@@ -91,7 +91,7 @@ std::optional<ModeRestoreRecord> ModeRestoreRecord::load(const UserDefaults& def
 }
 
 void ModeRestoreRecord::save(UserDefaults& defaults) const {
-    defaults.set(key, Base::encodeJson(*this));
+    defaults.store(key, Base::encodeJson(*this));
 }
 
 void ModeRestoreRecord::remove(UserDefaults& defaults) {

@@ -33,6 +33,7 @@ struct ModeRestoreRecord {
 
     /// Nothing when there is none or it is damaged.
     [[nodiscard]] static std::optional<ModeRestoreRecord> load(const UserDefaults& defaults);
+    /// Throws why it could not.
     void save(UserDefaults& defaults) const;
     static void remove(UserDefaults& defaults);
 };

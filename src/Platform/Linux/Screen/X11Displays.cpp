@@ -87,11 +87,16 @@ bool X11Displays::switchMode(std::uint32_t display, const ScreenMode& mode) {
         return false;
     }
     const bool isFirstSwitch = !record_;
-    if (isFirstSwitch) {
-        record_ = ModeRestoreRecord::of(outputs_, randr_->screenSize());
+    ModeRestoreRecord record = isFirstSwitch ? ModeRestoreRecord::of(outputs_, randr_->screenSize()) : *record_;
+    record.noteSwitch(*switched, target->size);
+    try {
+        record.save(defaults_);
+    } catch (const std::exception& failure) {
+        // After a crash, nothing else would give the user's mode back.
+        logger.error("The display modes are left as they are, since the way back cannot be stored: {}", failure.what());
+        return false;
     }
-    record_->noteSwitch(*switched, target->size);
-    record_->save(defaults_);
+    record_ = std::move(record);
 
     const bool isSwitched = arrange(withMode(outputs_, *switched, *target), {});
     if (!isSwitched && isFirstSwitch) {
