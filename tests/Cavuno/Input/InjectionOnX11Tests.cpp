@@ -331,11 +331,12 @@ public:
         static const Testing::TemporaryFolder schemas;
         Testing::writeText(schemas / "org.gnome.shell.keybindings.gschema.xml", R"(<schemalist>
   <schema id="org.gnome.shell.keybindings" path="/org/gnome/shell/keybindings/">
-    <key name="toggle-overview" type="as"><default>['<Super>s']</default></key>
-    <key name="toggle-message-tray" type="as"><default>['<Super>v', '<Super>m']</default></key>
+    <key name="toggle-overview" type="as"><default>['&lt;Super&gt;s']</default></key>
+    <key name="toggle-message-tray" type="as"><default>['&lt;Super&gt;v', '&lt;Super&gt;m']</default></key>
   </schema>
 </schemalist>)");
-        Testing::run({{"glib-compile-schemas", schemas.path().string()}});
+        // Strict, or a schema that does not parse is left out without a word, and the desktop's own would stand in.
+        Testing::run({{"glib-compile-schemas", "--strict", schemas.path().string()}});
         setenv("GSETTINGS_SCHEMA_DIR", schemas.path().c_str(), 1);
         setenv("GSETTINGS_BACKEND", "memory", 1);
     }
