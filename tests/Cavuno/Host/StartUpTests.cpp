@@ -1,3 +1,4 @@
+#include "Base/Text.h"
 #include "HostTest.h"
 #include "support/Await.h"
 
@@ -54,6 +55,42 @@ TEST_F(HostStartUp, DamagedSettingsAreToldOnceWithoutCostingTheIdentity) {
     EXPECT_NE(model().deviceID, identity);
     EXPECT_THAT(*model().lastError,
                 Optional(AllOf(HasSubstr("must pair again"), HasSubstr("The file is left as it is"))));
+}
+
+TEST_F(HostStartUp, DamageAnywhereInTheFileOrAnotherSpellingKeepsTheIdentityAndTheSettingsAfterIt) {
+    constexpr std::string_view identity = "6B29FC40-CA47-1067-B31D-00DD010662DA";
+    constexpr std::string_view rest = "  \"sharesClipboard\": false\n}";
+    const struct {
+        const char* change;
+        std::string file;
+        bool isDamaged;
+    } cases[] = {
+        {"garbage in the middle",
+         fmt::format("{{\n  \"allowsLANPairRequests\": true,\n\x01 garbage\n  \"deviceID\": \"{}\",\n{}", identity,
+                     rest),
+         true},
+        {"a mistyped value",
+         fmt::format("{{\n  \"allowsLANPairRequests\": no,\n  \"deviceID\": \"{}\",\n{}", identity, rest), true},
+        {"a nested value cut short",
+         fmt::format("{{\n  \"a\": {{\n    \"counts\": {{\n  \"deviceID\": \"{}\",\n{}", identity, rest), true},
+        {"lower case", fmt::format("{{\n  \"deviceID\": \"{}\",\n{}", Base::lowercased(identity), rest), false},
+        {"braces and spaces", fmt::format("{{\n  \"deviceID\": \" {{{}}} \",\n{}", identity, rest), false},
+    };
+    for (const auto& [change, file, isDamaged] : cases) {
+        FakeHost host;
+        const Base::Path settings = host.rig.folder / ".config/cavuno/defaults.json";
+        writeText(settings, file);
+        host.rig.usesSettingsFile = true;
+        EXPECT_EQ(host.model().deviceID.text(), identity) << change;
+        EXPECT_FALSE(*host.model().sharesClipboard) << change;
+        EXPECT_EQ(host.model().lastError->has_value(), isDamaged) << change;
+
+        host.rig.start();
+        EXPECT_EQ(host.model().deviceID.text(), identity) << change;
+        EXPECT_FALSE(*host.model().sharesClipboard) << change;
+        EXPECT_EQ(*host.model().lastError, std::nullopt) << change;
+        EXPECT_THAT(readText(settings), HasSubstr(fmt::format("\"deviceID\": \"{}\"", identity))) << change;
+    }
 }
 
 TEST_F(HostStartUp, ASettingThatCannotBeSavedSaysWhyAndShowsWhatIsStored) {
