@@ -51,7 +51,7 @@ HostState::HostState(Platform::UserDefaults& defaults, const Platform::SystemInf
       allowsLANPairRequests(defaults, "allowsLANPairRequests", true),
       matchesClientResolution(defaults, "matchesClientResolution", false),
       sharesClipboard(defaults, "sharesClipboard", true) {
-    lastError = std::move(identity.notice);
+    settingsNotice = std::move(identity.notice);
 }
 
 HostPermissions HostState::permissions() const {

@@ -35,11 +35,11 @@ TEST_F(HostStartUp, AnIdentityThatCannotBeReadIsKeptAsideAndReplacedOnceWithANot
     rig.defaults.set("deviceID", std::int64_t{5});
     const Base::UUID replaced = model().deviceID;
     EXPECT_EQ(rig.defaults.value("deviceID.unreadable"), Platform::UserDefaults::Value(std::int64_t{5}));
-    EXPECT_THAT(*model().lastError, Optional(HasSubstr("devices paired with it before must pair again")));
+    EXPECT_THAT(*model().settingsNotice, Optional(HasSubstr("devices paired with it before must pair again")));
 
     rig.start();
     EXPECT_EQ(model().deviceID, replaced);
-    EXPECT_EQ(*model().lastError, std::nullopt);
+    EXPECT_EQ(*model().settingsNotice, std::nullopt);
 }
 
 TEST_F(HostStartUp, DamagedSettingsAreToldOnceWithoutCostingTheIdentity) {
@@ -47,13 +47,16 @@ TEST_F(HostStartUp, DamagedSettingsAreToldOnceWithoutCostingTheIdentity) {
     rig.defaults.set("deviceID", identity.text());
     rig.defaults.damaged = {.reason = "it is cut short", .keptAs = "/home/u/.config/cavuno/defaults.json.damaged"};
     EXPECT_EQ(model().deviceID, identity);
-    EXPECT_THAT(*model().lastError, Optional(AllOf(HasSubstr("it is cut short"), HasSubstr("defaults.json.damaged"))));
+    const auto told = Optional(AllOf(HasSubstr("it is cut short"), HasSubstr("defaults.json.damaged")));
+    EXPECT_THAT(*model().settingsNotice, told);
+    rig.share();
+    EXPECT_THAT(*model().settingsNotice, told) << "a viewer that starts at once must not hide it";
 
     rig.defaults.damaged = {.reason = "it holds no settings"};
     rig.defaults.remove("deviceID");
     rig.start();
     EXPECT_NE(model().deviceID, identity);
-    EXPECT_THAT(*model().lastError,
+    EXPECT_THAT(*model().settingsNotice,
                 Optional(AllOf(HasSubstr("must pair again"), HasSubstr("The file is left as it is"))));
 }
 
@@ -83,12 +86,12 @@ TEST_F(HostStartUp, DamageAnywhereInTheFileOrAnotherSpellingKeepsTheIdentityAndT
         host.rig.usesSettingsFile = true;
         EXPECT_EQ(host.model().deviceID.text(), identity) << change;
         EXPECT_FALSE(*host.model().sharesClipboard) << change;
-        EXPECT_EQ(host.model().lastError->has_value(), isDamaged) << change;
+        EXPECT_EQ(host.model().settingsNotice->has_value(), isDamaged) << change;
 
         host.rig.start();
         EXPECT_EQ(host.model().deviceID.text(), identity) << change;
         EXPECT_FALSE(*host.model().sharesClipboard) << change;
-        EXPECT_EQ(*host.model().lastError, std::nullopt) << change;
+        EXPECT_EQ(*host.model().settingsNotice, std::nullopt) << change;
         EXPECT_THAT(readText(settings), HasSubstr(fmt::format("\"deviceID\": \"{}\"", identity))) << change;
     }
 }
