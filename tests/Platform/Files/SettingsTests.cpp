@@ -99,6 +99,23 @@ TEST(FileUserDefaults, ADamagedFileKeepsWhatCanBeReadAndIsCopiedAsideOnce) {
     }
 }
 
+TEST(FileUserDefaults, DamageOfTheSameSecondIsCopiedAsideBesideTheEarlierCopyAndMended) {
+    const Testing::TemporaryFolder home;
+    const Base::Path file = home / ".config/cavuno/defaults.json";
+    // The copies that damage found this second and the next one would be named after.
+    const Base::Date now = Base::WallClock::now();
+    for (const Base::Date earlier : {now, now + 1s}) {
+        Testing::writeText(file.string() + Base::formatUTC(earlier, ".damaged-%Y%m%d-%H%M%S"), "earlier");
+    }
+    Testing::writeText(file, "{\n  \"flag\": tru");
+
+    const FileUserDefaults first(home.folders());
+    ASSERT_TRUE(first.damage());
+    EXPECT_THAT(first.damage()->keptAs, testing::Optional(testing::ResultOf(&Testing::readText, "{\n  \"flag\": tru")));
+    EXPECT_EQ(FileUserDefaults(home.folders()).damage(), std::nullopt);
+    EXPECT_THAT(keptAside(home), testing::SizeIs(3));
+}
+
 TEST(FileUserDefaults, AChangeThatCannotBeStoredThrowsAndIsNotKeptEvenByALaterSave) {
     const Testing::TemporaryFolder home;
     FileUserDefaults defaults(home.folders());

@@ -175,10 +175,14 @@ std::optional<std::string> FileUserDefaults::load() {
 }
 
 void FileUserDefaults::setAside(std::string reason) {
-    const Base::Path aside = file_.string() + Base::formatUTC(Base::WallClock::now(), ".damaged-%Y%m%d-%H%M%S");
+    const std::string named = file_.string() + Base::formatUTC(Base::WallClock::now(), ".damaged-%Y%m%d-%H%M%S");
+    Base::Path aside = named;
     std::error_code error;
-    std::filesystem::copy_file(file_, aside, error);
-    if (error && error != std::errc::file_exists) {
+    // A name that is taken holds the damage of an earlier start in the same second, which is kept too.
+    for (int copy = 2; !std::filesystem::copy_file(file_, aside, error) && error == std::errc::file_exists; ++copy) {
+        aside = named + "-" + std::to_string(copy);
+    }
+    if (error) {
         std::error_code ignored; // A copy cut short by a full disk would only puzzle the user.
         std::filesystem::remove(aside, ignored);
     }
