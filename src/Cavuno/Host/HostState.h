@@ -52,6 +52,9 @@ public:
     Base::Observed<bool> isPaused;
 
     Base::Observed<std::optional<std::string>> lastError;
+    /// What could not be read of the settings at start, and what that cost. Unlike `lastError`, which the next capture
+    /// clears, it stays for the whole run, so that a viewer that starts at once cannot hide it.
+    Base::Observed<std::optional<std::string>> settingsNotice;
     /// A viewer asked for a keyboard layout that this computer lacks.
     Base::Observed<std::optional<std::string>> keyboardLayoutNotice;
 

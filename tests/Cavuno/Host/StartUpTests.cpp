@@ -1,3 +1,4 @@
+#include "Base/Text.h"
 #include "HostTest.h"
 #include "support/Await.h"
 
@@ -34,11 +35,11 @@ TEST_F(HostStartUp, AnIdentityThatCannotBeReadIsKeptAsideAndReplacedOnceWithANot
     rig.defaults.set("deviceID", std::int64_t{5});
     const Base::UUID replaced = model().deviceID;
     EXPECT_EQ(rig.defaults.value("deviceID.unreadable"), Platform::UserDefaults::Value(std::int64_t{5}));
-    EXPECT_THAT(*model().lastError, Optional(HasSubstr("devices paired with it before must pair again")));
+    EXPECT_THAT(*model().settingsNotice, Optional(HasSubstr("devices paired with it before must pair again")));
 
     rig.start();
     EXPECT_EQ(model().deviceID, replaced);
-    EXPECT_EQ(*model().lastError, std::nullopt);
+    EXPECT_EQ(*model().settingsNotice, std::nullopt);
 }
 
 TEST_F(HostStartUp, DamagedSettingsAreToldOnceWithoutCostingTheIdentity) {
@@ -46,14 +47,53 @@ TEST_F(HostStartUp, DamagedSettingsAreToldOnceWithoutCostingTheIdentity) {
     rig.defaults.set("deviceID", identity.text());
     rig.defaults.damaged = {.reason = "it is cut short", .keptAs = "/home/u/.config/cavuno/defaults.json.damaged"};
     EXPECT_EQ(model().deviceID, identity);
-    EXPECT_THAT(*model().lastError, Optional(AllOf(HasSubstr("it is cut short"), HasSubstr("defaults.json.damaged"))));
+    const auto told = Optional(AllOf(HasSubstr("it is cut short"), HasSubstr("defaults.json.damaged")));
+    EXPECT_THAT(*model().settingsNotice, told);
+    rig.share();
+    EXPECT_THAT(*model().settingsNotice, told) << "a viewer that starts at once must not hide it";
 
     rig.defaults.damaged = {.reason = "it holds no settings"};
     rig.defaults.remove("deviceID");
     rig.start();
     EXPECT_NE(model().deviceID, identity);
-    EXPECT_THAT(*model().lastError,
+    EXPECT_THAT(*model().settingsNotice,
                 Optional(AllOf(HasSubstr("must pair again"), HasSubstr("The file is left as it is"))));
+}
+
+TEST_F(HostStartUp, DamageAnywhereInTheFileOrAnotherSpellingKeepsTheIdentityAndTheSettingsAfterIt) {
+    constexpr std::string_view identity = "6B29FC40-CA47-1067-B31D-00DD010662DA";
+    constexpr std::string_view rest = "  \"sharesClipboard\": false\n}";
+    const struct {
+        const char* change;
+        std::string file;
+        bool isDamaged;
+    } cases[] = {
+        {"garbage in the middle",
+         fmt::format("{{\n  \"allowsLANPairRequests\": true,\n\x01 garbage\n  \"deviceID\": \"{}\",\n{}", identity,
+                     rest),
+         true},
+        {"a mistyped value",
+         fmt::format("{{\n  \"allowsLANPairRequests\": no,\n  \"deviceID\": \"{}\",\n{}", identity, rest), true},
+        {"a nested value cut short",
+         fmt::format("{{\n  \"a\": {{\n    \"counts\": {{\n  \"deviceID\": \"{}\",\n{}", identity, rest), true},
+        {"lower case", fmt::format("{{\n  \"deviceID\": \"{}\",\n{}", Base::lowercased(identity), rest), false},
+        {"braces and spaces", fmt::format("{{\n  \"deviceID\": \" {{{}}} \",\n{}", identity, rest), false},
+    };
+    for (const auto& [change, file, isDamaged] : cases) {
+        FakeHost host;
+        const Base::Path settings = host.rig.folder / ".config/cavuno/defaults.json";
+        writeText(settings, file);
+        host.rig.usesSettingsFile = true;
+        EXPECT_EQ(host.model().deviceID.text(), identity) << change;
+        EXPECT_FALSE(*host.model().sharesClipboard) << change;
+        EXPECT_EQ(host.model().settingsNotice->has_value(), isDamaged) << change;
+
+        host.rig.start();
+        EXPECT_EQ(host.model().deviceID.text(), identity) << change;
+        EXPECT_FALSE(*host.model().sharesClipboard) << change;
+        EXPECT_EQ(*host.model().settingsNotice, std::nullopt) << change;
+        EXPECT_THAT(readText(settings), HasSubstr(fmt::format("\"deviceID\": \"{}\"", identity))) << change;
+    }
 }
 
 TEST_F(HostStartUp, ASettingThatCannotBeSavedSaysWhyAndShowsWhatIsStored) {
