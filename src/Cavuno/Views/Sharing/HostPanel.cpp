@@ -121,10 +121,14 @@ HostPanel::HostPanel(const ShellContext& context, std::optional<QRect> anchor)
 }
 
 bool HostPanel::event(QEvent* event) {
+    // A panel that closed deletes itself in the base's handling of its deferred delete: nothing of it is read after.
+    if (!anchor_ || event->type() == QEvent::DeferredDelete) {
+        return Window::event(event);
+    }
     const bool isHandled = Window::event(event);
-    if (anchor_ && (event->type() == QEvent::Show || event->type() == QEvent::Resize)) {
+    if (event->type() == QEvent::Show || event->type() == QEvent::Resize) {
         moveToAnchor();
-    } else if (anchor_ && event->type() == QEvent::WindowDeactivate && !QApplication::activePopupWidget()) {
+    } else if (event->type() == QEvent::WindowDeactivate && !QApplication::activePopupWidget()) {
         close();
     }
     return isHandled;
