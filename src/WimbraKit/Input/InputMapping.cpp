@@ -84,11 +84,12 @@ double pixelsPerPoint(double displayScale, bool catalystPadIdiom) {
     return catalystPadIdiom ? displayScale * catalystPadIdiomScale : displayScale;
 }
 
-// A pointer's coordinates name the pixel that it is on, so a viewer at 1:1 sends x / width for pixel x. Through the
-// wire's float that comes back a little either side of x, and only the nearest pixel is always the right one.
+// A viewer names pixel x by its corner, x / width, as a pointer's coordinates do, or by its centre, (x + 0.5) / width.
+// Through the wire's float either comes back a little to one side, so pixel x takes every point from a quarter of a
+// pixel before its corner to a quarter past its centre: both namings land on it with room to spare.
 Base::Point globalPoint(Base::Point normalized, Base::Rect displayBounds) {
     const auto pixel = [](double origin, double length, double value) {
-        return std::max(std::min(std::round(origin + length * unit(value)), origin + length - 1), origin);
+        return std::max(std::min(std::floor(origin + length * unit(value) + 0.25), origin + length - 1), origin);
     };
     return {pixel(displayBounds.x, displayBounds.width, normalized.x),
             pixel(displayBounds.y, displayBounds.height, normalized.y)};
