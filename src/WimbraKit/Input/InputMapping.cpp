@@ -84,12 +84,13 @@ double pixelsPerPoint(double displayScale, bool catalystPadIdiom) {
     return catalystPadIdiom ? displayScale * catalystPadIdiomScale : displayScale;
 }
 
-// A viewer names pixel x by its corner, x / width, as a pointer's coordinates do, or by its centre, (x + 0.5) / width.
-// Through the wire's float either comes back a little to one side, so pixel x takes every point from a quarter of a
-// pixel before its corner to a quarter past its centre: both namings land on it with room to spare.
+// A viewer names pixel x by a point of it: its corner, x / width, as a pointer's coordinates do, its centre, or, zoomed
+// in, any other. Through the wire's float the corner can come back a little before x, so pixel x takes the points from
+// a sliver before its corner, far wider than the float's error, to that sliver before the next.
 Base::Point globalPoint(Base::Point normalized, Base::Rect displayBounds) {
+    constexpr double sliver = 1.0 / 64;
     const auto pixel = [](double origin, double length, double value) {
-        return std::max(std::min(std::floor(origin + length * unit(value) + 0.25), origin + length - 1), origin);
+        return std::max(std::min(std::floor(origin + length * unit(value) + sliver), origin + length - 1), origin);
     };
     return {pixel(displayBounds.x, displayBounds.width, normalized.x),
             pixel(displayBounds.y, displayBounds.height, normalized.y)};
