@@ -3,6 +3,8 @@
 #include "Platform/Clipboard.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace Testing {
 
@@ -10,6 +12,8 @@ class FakeClipboard final : public Platform::Clipboard {
 public:
     std::optional<std::string> contents;
     Visibility visibility = Visibility::ordinary;
+    /// Further types that the next contents are offered in, such as other programs' marks.
+    std::vector<std::string> marks;
     int textReads = 0;
     /// Runs while the text is being read.
     std::function<void()> duringRead = [] {};
@@ -18,6 +22,7 @@ public:
     void copy(std::optional<std::string> text, Visibility marked = Visibility::ordinary) {
         contents = std::move(text);
         visibility = marked;
+        marks.clear();
         isOwn_ = false;
         ++changeCount_;
     }
@@ -29,6 +34,7 @@ public:
         if (visibility == Visibility::concealed) {
             types.emplace_back(concealedType);
         }
+        types.insert(types.end(), marks.begin(), marks.end());
         co_return types;
     }
 

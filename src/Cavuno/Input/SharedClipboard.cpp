@@ -1,5 +1,7 @@
 #include "Cavuno/Input/SharedClipboard.h"
 
+#include <algorithm>
+
 namespace Cavuno {
 
 using namespace WimbraKit;
@@ -33,7 +35,11 @@ Base::Task<std::optional<std::string>> SharedClipboard::shareableText(std::int64
         co_return std::nullopt;
     }
     if (!ClipboardPolicy::isShareable(types)) {
-        // Read only to be known again, when a clipboard manager offers the same text without the mark.
+        // A secret is read only to be known again, when a clipboard manager offers the same text without the mark. A
+        // passing or generated text is no secret, and is not read at all.
+        if (std::ranges::count(types, Platform::Clipboard::concealedType) == 0) {
+            co_return std::nullopt;
+        }
         if (std::optional<std::string> secret = co_await pasteboard_.text(WimbraProtocol::maxClipboardLength)) {
             concealed_.remember(*secret);
             Base::wipe(*secret);

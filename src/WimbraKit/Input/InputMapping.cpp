@@ -84,11 +84,13 @@ double pixelsPerPoint(double displayScale, bool catalystPadIdiom) {
     return catalystPadIdiom ? displayScale * catalystPadIdiomScale : displayScale;
 }
 
-// A pointer's coordinates name the pixel that it is on, so a viewer at 1:1 sends x / width for pixel x. Through the
-// wire's float that comes back a little either side of x, and only the nearest pixel is always the right one.
+// A viewer names pixel x by a point of it: its corner, x / width, as a pointer's coordinates do, its centre, or, zoomed
+// in, any other. Through the wire's float the corner can come back a little before x, so pixel x takes the points from
+// a sliver before its corner, far wider than the float's error, to that sliver before the next.
 Base::Point globalPoint(Base::Point normalized, Base::Rect displayBounds) {
+    constexpr double sliver = 1.0 / 64;
     const auto pixel = [](double origin, double length, double value) {
-        return std::max(std::min(std::round(origin + length * unit(value)), origin + length - 1), origin);
+        return std::max(std::min(std::floor(origin + length * unit(value) + sliver), origin + length - 1), origin);
     };
     return {pixel(displayBounds.x, displayBounds.width, normalized.x),
             pixel(displayBounds.y, displayBounds.height, normalized.y)};

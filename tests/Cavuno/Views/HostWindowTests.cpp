@@ -91,6 +91,21 @@ TEST_F(HostWindows, WhatTheUserCopiedAfterTheLinkIsLeftAlone) {
     EXPECT_EQ(clipboardText(), "mine");
 }
 
+// A longer ticket, as one that names a relay, makes a denser code, which must not push the notes out of the window.
+TEST_F(HostWindows, TheQRCodeLeavesRoomForTheNotesWhateverTheTicket) {
+    for (const bool isOnline : {true, false}) {
+        rig.model().ticketIsOnline = isOnline;
+        for (std::size_t length = 40; length <= 400; length += 9) {
+            rig.model().ticket = std::string(length, 'a');
+            PairingView window(rig.context());
+            stage.show(window);
+            ASSERT_TRUE(findElement(window, "Pairing QR code"));
+            EXPECT_EQ(Testing::layoutFaults(window), std::vector<std::string>())
+                << length << (isOnline ? " online" : "");
+        }
+    }
+}
+
 TEST_F(HostWindows, OnlyTheFirstPairingGetsTheGuide) {
     {
         PairingView window(rig.context());

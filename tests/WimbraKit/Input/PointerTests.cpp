@@ -66,6 +66,23 @@ TEST(InputMapping, EveryPixelOfTheScreenIsHitExactlyFromAViewAtOneToOne) {
     }
 }
 
+// A viewer may name a pixel by its centre, (x + 0.5) / width, or, zoomed in, by any point of it, such as the corner of
+// the last of the four view pixels that show it at four times its size.
+TEST(InputMapping, EveryPixelIsHitExactlyFromAnyPartOfIt) {
+    for (const Size screen : {Size{1366, 768}, {1920, 1080}, {2560, 1440}, {3840, 2160}}) {
+        const Rect bounds{1920, 0, screen.width, screen.height};
+        for (const double within : {0.5, 0.75, 0.96875}) {
+            int misses = 0;
+            for (double x = 0; x < screen.width; ++x) {
+                const double y = std::fmod(x, screen.height);
+                const Point spot{float((x + within) / screen.width), float((y + within) / screen.height)};
+                misses += InputMapping::globalPoint(spot, bounds) != Point{bounds.x + x, y};
+            }
+            EXPECT_EQ(misses, 0) << screen.width << " wide, " << within << " into the pixel";
+        }
+    }
+}
+
 TEST(AppKitInput, ScrollsByLinesOrPointsAndDropsPhasesThatTheProtocolLacks) {
     using namespace AppKitInput;
     EXPECT_EQ(scroll(0, 1.5, false, none, none), (ScrollEvent{0, 15}));

@@ -35,7 +35,10 @@ QWidget* qrCard(const std::string& link) {
         return nullptr;
     }
     const Surface paper{.fill = Colors::white, .radius = 20, .border = Colors::black.opacity(0.1)};
-    Stack* card = column({.padding = 12, .surface = paper}, {qrCodeView(std::move(*image), 244)});
+    // A whole number of pixels a module leaves the code a little smaller than its room, so it may take some of the
+    // padding; the card never grows past the 232 points that the window's height allows for.
+    constexpr int padding = 12;
+    Stack* card = column({.padding = padding, .surface = paper}, {qrCodeView(std::move(*image), 232 - 2 * padding)});
     accessibleTraits(card).role = QAccessible::Graphic;
     return combined(spokenAs(localized("Pairing QR code"), card));
 }

@@ -1,5 +1,6 @@
 #include "Platform/Linux/Clipboard/XClipboard.h"
 
+#include "Base/Crypto.h"
 #include "Base/Log.h"
 #include "Base/Text.h"
 #include "Platform/Linux/Clipboard/XSelectionOwner.h"
@@ -20,12 +21,19 @@ constexpr std::size_t maxTargets = 1024;
 // Best first.
 constexpr std::array<std::string_view, 3> textTargets{"UTF8_STRING", "text/plain;charset=utf-8", "STRING"};
 
+// Straight into UTF-8, since the text may be a secret that no other copy should hold.
 std::string fromLatin1(std::string_view bytes) {
-    std::u32string scalars;
+    std::string text;
+    text.reserve(bytes.size() * 2);
     for (const unsigned char byte : bytes) {
-        scalars += byte;
+        if (byte < 0x80) {
+            text += static_cast<char>(byte);
+        } else {
+            text += static_cast<char>(0xC0 | byte >> 6);
+            text += static_cast<char>(0x80 | (byte & 0x3F));
+        }
     }
-    return Base::toUTF8(scalars);
+    return text;
 }
 
 std::vector<std::string> atomNames(const XConnection& x, const std::vector<xcb_atom_t>& atoms) {
@@ -107,7 +115,9 @@ Base::Task<std::optional<std::string>> XClipboard::text(std::size_t maxBytes) {
         co_return std::nullopt;
     }
     std::string text = data->type == XCB_ATOM_STRING ? fromLatin1(data->bytes) : std::move(data->bytes);
+    Base::wipe(data->bytes);
     if (text.size() > maxBytes || !Base::isValidUTF8(text)) {
+        Base::wipe(text);
         co_return std::nullopt;
     }
     co_return text;

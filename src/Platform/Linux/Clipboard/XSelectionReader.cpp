@@ -1,6 +1,9 @@
 #include "Platform/Linux/Clipboard/XSelectionReader.h"
 
+#include "Base/Crypto.h"
 #include "Platform/Linux/X11/XItems.h"
+
+#include <algorithm>
 
 namespace Platform {
 namespace {
@@ -8,6 +11,18 @@ namespace {
 // A transfer that we have given up on is still seen through. A simple owner would otherwise wait for us for ever, or
 // die of writing to a window that is gone, and the user would lose what they had copied.
 constexpr auto abandonedLifetime = 60s;
+
+// What arrives may be a secret, so a buffer that has to grow leaves no copy behind in the memory it gives back.
+void append(std::string& bytes, std::string_view piece) {
+    if (bytes.size() + piece.size() > bytes.capacity()) {
+        std::string grown;
+        grown.reserve(std::max(bytes.size() + piece.size(), 2 * bytes.capacity()));
+        grown += bytes;
+        Base::wipe(bytes);
+        bytes = std::move(grown);
+    }
+    bytes += piece;
+}
 
 } // namespace
 
@@ -73,7 +88,7 @@ void XSelectionReader::receive(xcb_window_t window, Transfer& transfer) {
         transfer.result.resolve(std::nullopt);
     } else if (length > 0) {
         transfer.data.type = piece->type;
-        transfer.data.bytes.append(static_cast<const char*>(xcb_get_property_value(piece.get())), length);
+        append(transfer.data.bytes, {static_cast<const char*>(xcb_get_property_value(piece.get())), length});
     }
     if (!transfer.isIncremental || length == 0) {
         transfer.result.resolve(std::move(transfer.data));
@@ -82,7 +97,9 @@ void XSelectionReader::receive(xcb_window_t window, Transfer& transfer) {
 }
 
 void XSelectionReader::end(xcb_window_t window) {
-    transfers_.extract(window).mapped().result.resolve(std::nullopt);
+    Transfer transfer = std::move(transfers_.extract(window).mapped());
+    transfer.result.resolve(std::nullopt);
+    Base::wipe(transfer.data.bytes);
     xcb_destroy_window(x_.get(), window);
 }
 
