@@ -76,6 +76,10 @@ public:
     /// For logs: "*ip 192.0.2.1:7, relay https://relay.example".
     [[nodiscard]] virtual std::string pathReport() const = 0;
     [[nodiscard]] virtual std::optional<std::uint64_t> rttMillis() const = 0;
+    /// Whether the peer is still there, as far as the connection can tell without asking it: the connection has not
+    /// ended, and the peer has been heard from within the last two seconds. A peer that went without a word is known
+    /// by this long before the connection gives it up.
+    [[nodiscard]] virtual bool isPeerHeard() const = 0;
     /// 64 lower-case hexadecimal digits.
     [[nodiscard]] virtual std::string remoteNodeID() const = 0;
 };

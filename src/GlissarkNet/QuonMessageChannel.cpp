@@ -194,6 +194,11 @@ std::optional<std::uint64_t> QuonMessageChannel::rttMillis() const {
     return connection_.rttMillis();
 }
 
+bool QuonMessageChannel::isPeerHeard() const {
+    const std::optional<Base::Duration> silence = connection_.silence();
+    return silence && *silence <= Quon::Connection::longestLiveSilence;
+}
+
 std::string QuonMessageChannel::remoteNodeID() const {
     return connection_.remoteNodeId().text();
 }

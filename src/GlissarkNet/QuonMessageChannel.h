@@ -39,6 +39,7 @@ public:
     [[nodiscard]] std::optional<std::string> remoteIP() const override;
     [[nodiscard]] std::string pathReport() const override;
     [[nodiscard]] std::optional<std::uint64_t> rttMillis() const override;
+    [[nodiscard]] bool isPeerHeard() const override;
     [[nodiscard]] std::string remoteNodeID() const override;
 
     [[nodiscard]] const Quon::Connection& connection() const { return connection_; }

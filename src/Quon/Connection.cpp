@@ -49,6 +49,12 @@ std::optional<std::uint64_t> Connection::rttMillis() const {
     return time ? std::optional<std::uint64_t>(*time / 1ms) : std::nullopt;
 }
 
+std::optional<Base::Duration> Connection::silence() const {
+    const auto lastHeard =
+        state_->read([](const ConnectionData& data) { return data.end ? std::nullopt : data.lastHeard; });
+    return lastHeard ? std::optional(Base::UptimeClock::now() - *lastHeard) : std::nullopt;
+}
+
 void Connection::close(std::uint64_t errorCode, Base::ByteView reason) const {
     state_->close(errorCode, reason);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/Bytes.h"
+#include "Base/Clock.h"
 #include "Base/Task.h"
 #include "Quon/Error.h"
 #include "Quon/NodeId.h"
@@ -34,6 +35,17 @@ public:
     [[nodiscard]] std::vector<PathSnapshot> paths() const;
     /// The smoothed round-trip time; nothing while the selected path has not been measured.
     [[nodiscard]] std::optional<std::uint64_t> rttMillis() const;
+
+    /// The longest that a peer which is still there goes unheard. Both sides ping the selected link every 250 ms and
+    /// answer each other's pings, and a link that stays silent for 1.2 s is given up for another one: this leaves room
+    /// for that change, a round trip on the new link, and a busy thread. A peer silent for longer has gone, or is cut
+    /// off: the connection still waits for it, but nothing that needs the peer now can count on it.
+    static constexpr Base::Duration longestLiveSilence = 2s;
+
+    /// How long ago the peer last proved that it is there, by a packet that only it could have sent and that was no
+    /// replay. Nothing once the connection has ended. It sends nothing and ends nothing: only the idle timeout gives a
+    /// silent peer up.
+    [[nodiscard]] std::optional<Base::Duration> silence() const;
 
     /// Ends the connection at once, after one attempt to send what is queued. The peer fails with `closedByPeer` and
     /// this code. Does nothing when the connection has already ended.

@@ -41,6 +41,31 @@ TEST_F(TwoComputers, DatagramsFlowAgainAfterAShortAndALongOutage) {
     }
 }
 
+TEST_F(TwoComputers, APeerCutOffIsKnownToBeSilentLongBeforeItsConnectionIsGivenUp) {
+    const Endpoint host = bindOn(hostComputer);
+    const Endpoint viewer = bindOn(viewerComputer);
+    const Session session = openSession(loop, viewer, host);
+    const auto silenceOfViewer = [&] { return session.host.silence().value_or(Base::Duration::max()); };
+
+    // A peer that sends nothing of its own is still heard, from the pings alone.
+    Base::Duration longest{};
+    for (int sample = 0; sample < 25; ++sample) {
+        letPass(100ms);
+        longest = std::max(longest, silenceOfViewer());
+    }
+    EXPECT_LT(longest, 600ms);
+
+    Base::Hold cut = viewerComputer.cut("eth0");
+    letPass(Connection::longestLiveSilence + 500ms);
+    EXPECT_GT(silenceOfViewer(), Connection::longestLiveSilence);
+    EXPECT_NE(session.host.silence(), std::nullopt); // The connection still waits for it.
+
+    cut.release();
+    EXPECT_TRUE(loop.runUntil([&] { return silenceOfViewer() < 500ms; }));
+    session.viewer.close(0);
+    EXPECT_TRUE(loop.runUntil([&] { return session.host.silence() == std::nullopt; }));
+}
+
 TEST_F(TwoComputers, EitherSideMayChangeItsAddressAndChangeItBack) {
     const Endpoint host = bindOn(hostComputer);
     const Endpoint viewer = bindOn(viewerComputer);

@@ -42,6 +42,16 @@ void captureHostStates(Studio& studio, ShellRig& rig, QWidget& window) {
     rig.model().lastError = std::nullopt;
     rig.model().unreadableTrustList = "it isn’t a list of devices";
     studio.capture("unreadable-devices", window);
+    rig.model().unreadableTrustList = std::nullopt;
+    rig.setPermissions(true, true);
+    rig.model().hostingTrouble = WimbraKit::HostingTrouble{.text = "Unlock the keyring, and Cavuno goes on by itself."};
+    studio.capture("not-accepting", window);
+    rig.model().lastError = std::nullopt;
+    rig.model().hostingTrouble = WimbraKit::HostingTrouble{
+        WimbraKit::HostingTrouble::Reach::thisNetwork,
+        "“htps://relay.example” isn’t a relay address, so only this network can connect. Correct it in Cavuno’s "
+        "application.json and open Cavuno again."};
+    studio.capture("this-network-only", window);
 }
 
 const Gallery::Scene panel("panel", [](Studio& studio) {

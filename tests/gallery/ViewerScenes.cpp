@@ -151,6 +151,10 @@ const Gallery::Scene session("session", [](Gallery::Studio& studio) {
     capture("code", host);
     rig.model().session()->confirmPairCode();
     capture("code-confirmed", host);
+    host.send(
+        Messages::Notice{"The computer couldn’t save this device, so pairing didn’t finish: The keyring is locked."});
+    host.close();
+    capture("code-not-saved", host);
 
     rig.model().connect(host.record());
     rig.stream(host, 120);

@@ -2,6 +2,7 @@
 
 import signal
 import threading
+import time
 
 from desktops import Services, TwoComputers, wait_for
 from desktops.switch import Switch
@@ -10,6 +11,8 @@ from system_test import SystemTest, main
 
 # The host may take that long to notice a viewer that has gone without a word.
 SILENCE_NOTICED = 70
+# Longer than a viewer that is still there ever stays silent, and shorter than the host waits before it gives one up.
+GONE_QUIET = 2.5
 
 
 def is_untrusting(computer):
@@ -113,6 +116,26 @@ class Faults(SystemTest):
         self.assertTrue(is_untrusting(host) and is_untrusting(viewer))
         # Nothing is left waiting for an answer that will not come: the next request is shown and allowed.
         both.pair_by_code()
+
+    def test_an_allow_pressed_just_after_the_viewer_was_killed_saves_nothing_and_says_so(self):
+        both = self.two_computers()
+        host, viewer = both.host, both.viewer
+        both.match_codes()
+        viewer.cavuno.stop(signal.SIGKILL)
+        time.sleep(GONE_QUIET)
+        host.screen.click("Allow", window="Pairing Request")
+        host.screen.wait_until_gone("*", window="Pairing Request", timeout=5)
+        self.assertTrue(is_untrusting(host) and is_untrusting(viewer))
+        host.open_panel()
+        host.screen.find(f"{viewer.name} went away before it was allowed, so nothing was saved. It can ask to pair again.")
+
+        # A viewer that is there is allowed however long the host's user takes.
+        viewer.launch()
+        both.match_codes()
+        time.sleep(GONE_QUIET)
+        host.screen.click("Allow", window="Pairing Request")
+        host.screen.click("Done", window="Pair a Device")
+        both.wait_for_picture()
 
     def test_a_host_killed_between_the_match_and_its_allow_leaves_no_trace_nor_prompt(self):
         both = self.two_computers()

@@ -1,5 +1,7 @@
 """Two computers, from fresh profiles, as their users would work them."""
 
+import signal
+import time
 import urllib.parse
 
 from desktops import wait_for
@@ -51,6 +53,49 @@ class Sessions(SystemTest):
         both.show_computers()
         both.connect()
         both.type_into_terminal(typed, "Again")
+
+    def test_a_viewer_that_cancels_lets_the_host_go_at_once_and_one_that_is_killed_within_seconds(self):
+        both = self.two_computers()
+        host, viewer = both.host, both.viewer
+        # Its user cancels after the host's user has allowed it, and so approved it.
+        both.show_computers()
+        viewer.screen.click(f"Pair {host.name}")
+        code = viewer.screen.find("Code *").name
+        host.screen.click("Allow", window="Pairing Request")
+        host.screen.click("Done", window="Pair a Device")
+        host.open_panel()
+        host.screen.find("Sharing with laptop*")
+        viewer.screen.click("Cancel", window=host.name)
+        cancelled = time.monotonic()
+        host.screen.find("Ready to connect")
+        self.assertLess(time.monotonic() - cancelled, 3, code)
+
+        # A killed viewer says no goodbye. The host approved it already, and a link pairs it on its side too.
+        both.pair_by_link()
+        host.open_panel()
+        host.screen.find("Sharing with laptop*")
+        viewer.cavuno.stop(signal.SIGKILL)
+        killed = time.monotonic()
+        host.screen.find("Ready to connect")
+        self.assertLess(time.monotonic() - killed, 10)
+
+    def test_a_keyring_locked_in_the_middle_of_a_pairing_is_told_to_both_and_stores_nothing(self):
+        both = self.two_computers()
+        host, viewer = both.host, both.viewer
+        both.show_computers()
+        viewer.screen.click(f"Pair {host.name}")
+        viewer.screen.find("Code *")
+        viewer.screen.click("It Matches")
+        # This desktop has no prompter, so it is as if the user dismissed the keyring's prompt.
+        login = "/org/freedesktop/secrets/collection/login"
+        host.run("gdbus", "call", "--session", "--dest", "org.freedesktop.secrets", "--object-path",
+                 "/org/freedesktop/secrets", "--method", "org.freedesktop.Secret.Service.Lock", f"['{login}']")
+        host.screen.click("Allow", window="Pairing Request")
+        viewer.screen.find("The computer couldn’t save this device, so pairing didn’t finish: The keyring is locked.")
+        host.open_panel()
+        host.screen.find("*Couldn’t save laptop: The keyring is locked.")
+        host.screen.find("None yet.")
+        host.screen.find("Ready to connect")
 
     def test_the_qr_code_is_the_link_and_a_second_process_delivers_it(self):
         both = self.two_computers()

@@ -72,6 +72,16 @@ class Shell(SystemTest):
         self.assertEqual(computer.cavuno.stop(), 0)
         self.assert_whole_lines(computer.host_log)
 
+        # Garbage in the middle, before the identity and what follows it.
+        damaged = (folder / "defaults.json").read_text().replace('\n  "deviceID"', '\n\x01\x7f garbage\n  "deviceID"')
+        (folder / "defaults.json").write_text(damaged)
+        computer.launch()
+        computer.open_panel()
+        computer.screen.find("Some settings couldn’t be read (it is cut short or damaged)*")
+        self.assertEqual(json.loads((folder / "defaults.json").read_text())["deviceID"], identity)
+        self.assertIn(damaged, [f.read_text() for f in folder.glob("defaults.json.damaged-*")])
+        self.assertEqual(computer.cavuno.stop(), 0)
+
         # A full disk, in the computer's own mounts of the folders.
         for full in (folder, logs):
             computer.run("cp", "-a", full, computer.home / "copy")
@@ -248,6 +258,7 @@ class Shell(SystemTest):
         computer = self.computer("studio", services=Services(keyring=False))
         computer.launch()
         computer.open_panel()
+        computer.screen.find("Not accepting connections, Cavuno tries again by itself.")
         computer.screen.find("*keyring*")
         computer.screen.click("Pair a Device…")
         computer.screen.find("*keyring*", window="Pair a Device")

@@ -93,6 +93,12 @@ void HostPairing::resolvePairPrompt(Base::UUID id, Outcome outcome) {
         return;
     }
     Session& session = *promptedSession_;
+    // A viewer that went without a word keeps its connection for seconds more. Approving it then would leave this
+    // host trusting a device that never learns it was paired, and that is turned away when it asks to pair again.
+    if (outcome == Outcome::allowed && !session.channel->isPeerHeard()) {
+        outcome = Outcome::withdrawn;
+        tellGoneBeforeAllow(session);
+    }
     finishPairRequest(session, outcome);
 
     const std::optional<std::string> ticket = *state.ticket;
@@ -105,6 +111,15 @@ void HostPairing::resolvePairPrompt(Base::UUID id, Outcome outcome) {
         state.opensOnConnected = true;
         state.connectedWindowRequests = *state.connectedWindowRequests + 1;
     }
+}
+
+void HostPairing::tellGoneBeforeAllow(const Session& session) {
+    sessionLogger.notice("Pairing request of {} allowed after it went away", Base::Private{session.name});
+    host_.log.write(session, "pairing request allowed after the device went away");
+    const std::string told = Base::localized(
+        "{} went away before it was allowed, so nothing was saved. It can ask to pair again.", session.name.value());
+    host_.state.lastError = told;
+    host_.services.notifications.post(told);
 }
 
 void HostPairing::cancelPromptedSession() {

@@ -29,6 +29,7 @@ public:
 private:
     void showPrompt(Session& session, std::string code);
     void finishPairRequest(Session& session, Outcome outcome);
+    void tellGoneBeforeAllow(const Session& session);
     /// Whether the device is paired. When it could not be saved, both users are told, and the viewer is let go.
     bool completePairing(Session& session, const std::string& ticket);
     [[nodiscard]] bool approve(Session& session);

@@ -17,6 +17,28 @@ using GlissarkNet::LANHint::RegistrationError;
 // Invites for the local network should not have to wait for a relay.
 constexpr auto firstTicketWait = 5s;
 
+// A key that could not be read, or a node that could not be bound, is tried again this often: a full disk may have
+// been cleared meanwhile. A locked keyring is tried only once it is unlocked, as each try would ask for its password.
+constexpr auto bindingRetryInterval = 10s;
+constexpr auto unlockCheckInterval = 3s;
+
+constexpr std::string_view keyAccount = "quonSecretKey";
+
+/// What the user can do about a node that cannot be bound. Why is in the host's last error.
+std::string remedy(const std::exception& failure, bool isKeyringLocked) {
+    using StoreError = GlissarkNet::SecretKeyStore::StoreError;
+    if (isKeyringLocked) {
+        return Base::localized("Unlock the keyring, and Cavuno goes on by itself.");
+    }
+    const auto* stored = dynamic_cast<const StoreError*>(&failure);
+    if (stored && stored->kind == StoreError::Kind::badKeyLength) {
+        return Base::localized("Put the keyring back from a backup, or delete “Cavuno ({})” in it to start with a new "
+                               "identity, with which every device pairs again.",
+                               keyAccount);
+    }
+    return Base::localized("Cavuno tries again by itself.");
+}
+
 } // namespace
 
 void HostPresence::stop() {
@@ -25,10 +47,19 @@ void HostPresence::stop() {
     binding_.reject(std::make_exception_ptr(std::runtime_error("Cavuno is quitting.")));
 }
 
+Base::Task<std::shared_ptr<Node>> HostPresence::nodeBinding() const {
+    // While binding fails, the viewer hears why at once rather than wait for a retry that may be long in coming.
+    if (bindingFailure_ && !binding_.isSettled()) {
+        std::rethrow_exception(bindingFailure_);
+    }
+    co_return co_await binding_.value();
+}
+
 Base::Task<> HostPresence::serve(Accept accept) {
-    const std::shared_ptr<Node> node = bindNode();
-    if (!node) {
-        co_return;
+    std::shared_ptr<Node> node = bindNode();
+    while (!node) {
+        co_await waitToBindAgain();
+        node = bindNode();
     }
     host_.state.node = node;
     publishApprovedDevices();
@@ -36,6 +67,7 @@ Base::Task<> HostPresence::serve(Accept accept) {
     const bool usesRelays = node->network().usesRelays();
     sessionLogger.notice("quon node {}", node->nodeID());
     host_.log.write("quon node {} up, relays {}", node->nodeID().substr(0, 10), usesRelays ? "on" : "off");
+    reportRejectedRelays(node->network());
 
     advertise(*node);
     if (usesRelays) {
@@ -50,18 +82,69 @@ Base::Task<> HostPresence::serve(Accept accept) {
 }
 
 std::shared_ptr<Node> HostPresence::bindNode() {
+    HostState& state = host_.state;
     try {
         const HostServices& services = host_.services;
-        auto node = services.bindNode(services.secrets.loadOrCreate(std::string(Base::hostSubsystem), "quonSecretKey"));
+        auto node =
+            services.bindNode(services.secrets.loadOrCreate(std::string(Base::hostSubsystem), std::string(keyAccount)));
         binding_.resolve(node);
+        if (std::exchange(bindingFailure_, nullptr)) {
+            state.hostingTrouble = std::nullopt;
+            if (*state.lastError == bindingError_) {
+                state.lastError = std::nullopt;
+            }
+        }
         return node;
     } catch (const std::exception& failure) {
-        binding_.reject(std::current_exception());
-        sessionLogger.error("quon node failed: {}", failure.what());
-        host_.log.write("quon node failed: {}", failure.what());
-        host_.state.lastError = Base::localized("Remote access: {}", failure.what());
+        const std::string error = Base::localized("Remote access: {}", failure.what());
+        // Each retry that fails alike would otherwise add a line.
+        if (error != bindingError_) {
+            sessionLogger.error("quon node failed: {}", failure.what());
+            host_.log.write("quon node failed: {}", failure.what());
+        }
+        bindingFailure_ = std::current_exception();
+        bindingError_ = error;
+        state.lastError = error;
+        state.hostingTrouble = WimbraKit::HostingTrouble{.text = remedy(failure, isKeyLocked())};
         return nullptr;
     }
+}
+
+bool HostPresence::isKeyLocked() const {
+    try {
+        return GlissarkNet::SecretKeyStore::Item(host_.services.secrets, std::string(Base::hostSubsystem),
+                                                 std::string(keyAccount))
+            .isLocked();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+Base::Task<> HostPresence::waitToBindAgain() {
+    co_await Base::sleepFor(bindingRetryInterval);
+    while (isKeyLocked()) {
+        co_await Base::sleepFor(unlockCheckInterval);
+    }
+}
+
+void HostPresence::reportRejectedRelays(const GlissarkNet::GlissarkNetwork& network) {
+    const std::vector<std::string>& rejected = network.rejectedRelayURLs();
+    if (rejected.empty()) {
+        return;
+    }
+    const std::string urls = Base::joined(rejected, " ");
+    sessionLogger.error("Not relay URLs: {}", urls);
+    host_.log.write("not relay URLs: {}", urls);
+    const std::string text =
+        network.usesRelays()
+            ? Base::localized("“{}” isn’t a relay address, so it is left out. Correct it in Cavuno’s application.json "
+                              "and open Cavuno again.",
+                              urls)
+            : Base::localized("“{}” isn’t a relay address, so only this network can connect. Correct it in Cavuno’s "
+                              "application.json and open Cavuno again.",
+                              urls);
+    using enum WimbraKit::HostingTrouble::Reach;
+    host_.state.hostingTrouble = WimbraKit::HostingTrouble{network.usesRelays() ? everybody : thisNetwork, text};
 }
 
 void HostPresence::publishApprovedDevices() {

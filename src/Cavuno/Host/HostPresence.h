@@ -2,6 +2,7 @@
 
 #include "Base/Future.h"
 #include "Cavuno/Host/HostContext.h"
+#include "GlissarkNet/GlissarkNetwork.h"
 #include "GlissarkNet/LANHint.h"
 
 namespace Cavuno {
@@ -17,7 +18,8 @@ public:
     /// Withdraws the advertisement and accepts no more. The node stays, as the viewer role may be using it.
     void stop();
 
-    [[nodiscard]] Base::Task<std::shared_ptr<GlissarkNet::Node>> nodeBinding() const { return binding_.value(); }
+    /// The bound node, or the latest reason why it could not be bound.
+    [[nodiscard]] Base::Task<std::shared_ptr<GlissarkNet::Node>> nodeBinding() const;
 
     void publishApprovedDevices();
     void refreshAdvertisement();
@@ -25,6 +27,9 @@ public:
 private:
     Base::Task<> serve(Accept accept);
     [[nodiscard]] std::shared_ptr<GlissarkNet::Node> bindNode();
+    [[nodiscard]] bool isKeyLocked() const;
+    Base::Task<> waitToBindAgain();
+    void reportRejectedRelays(const GlissarkNet::GlissarkNetwork& network);
     void advertise(const GlissarkNet::Node& node);
     void advertisementFailed(const GlissarkNet::LANHint::RegistrationError& error);
     [[nodiscard]] Platform::TXTRecord txtRecord(const GlissarkNet::Node& node) const;
@@ -33,6 +38,9 @@ private:
 
     HostContext host_;
     Base::Future<std::shared_ptr<GlissarkNet::Node>> binding_;
+    std::exception_ptr bindingFailure_;
+    /// As it was shown.
+    std::string bindingError_;
     std::optional<GlissarkNet::LANHint::Advertisement> advertisement_;
     Base::TaskScope tasks_;
 };

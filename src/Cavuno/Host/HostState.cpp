@@ -1,5 +1,6 @@
 #include "Cavuno/Host/HostState.h"
 
+#include "Base/Log.h"
 #include "Base/Strings.h"
 #include "Base/Text.h"
 #include "WimbraKit/Support/ClientDeviceID.h"
@@ -11,6 +12,17 @@ using namespace WimbraKit;
 using Base::localized;
 
 namespace {
+
+constexpr Base::Logger logger{Base::hostSubsystem, "identity"};
+
+/// The same UUID in any spelling that a hand or another tool may have given it: either case, braces, spaces around.
+std::optional<Base::UUID> readIdentity(std::string_view text) {
+    text = Base::trimmed(text);
+    if (text.starts_with('{') && text.ends_with('}')) {
+        text = text.substr(1, text.size() - 2);
+    }
+    return Base::UUID::parse(text);
+}
 
 std::optional<std::string> damageNotice(const std::optional<Platform::UserDefaults::Damage>& damage) {
     if (!damage) {
@@ -39,7 +51,7 @@ HostState::HostState(Platform::UserDefaults& defaults, const Platform::SystemInf
       allowsLANPairRequests(defaults, "allowsLANPairRequests", true),
       matchesClientResolution(defaults, "matchesClientResolution", false),
       sharesClipboard(defaults, "sharesClipboard", true) {
-    lastError = std::move(identity.notice);
+    settingsNotice = std::move(identity.notice);
 }
 
 HostPermissions HostState::permissions() const {
@@ -48,20 +60,20 @@ HostPermissions HostState::permissions() const {
 }
 
 HostStatusLine HostState::statusLine() const {
-    const std::optional<std::string>& client = *clientName;
-    const bool isNameless = client && client->empty();
-    return HostStatusLine::make(isNameless ? std::optional<std::string>(unnamedClient) : client, *isPaused, *transport,
-                                permissions());
+    return HostStatusLine::make(*clientName, *isPaused, *transport, permissions(), *hostingTrouble);
 }
 
 MenuBarGlyph HostState::menuBarGlyph() const {
-    return WimbraKit::menuBarGlyph(clientName->has_value() && !*isPaused, permissions());
+    return WimbraKit::menuBarGlyph(clientName->has_value() && !*isPaused, permissions(), *hostingTrouble);
 }
 
 HostState::Identity HostState::loadIdentity(Platform::UserDefaults& defaults) {
     const std::optional<Platform::UserDefaults::Value> stored = defaults.value(ClientDeviceID::hostKey);
     const auto* text = stored ? std::get_if<std::string>(&*stored) : nullptr;
-    if (const auto readable = Base::UUID::parse(text ? *text : "")) {
+    if (const auto readable = readIdentity(text ? *text : "")) {
+        if (*text != readable->text()) {
+            defaults.set(ClientDeviceID::hostKey, readable->text());
+        }
         return {*readable, damageNotice(defaults.damage())};
     }
     const Base::UUID fresh = Base::UUID::random();
@@ -69,6 +81,7 @@ HostState::Identity HostState::loadIdentity(Platform::UserDefaults& defaults) {
     // Devices that paired before know this computer by the identity that is lost, so they must pair again; but a
     // computer without one could not pair at all. What was stored is kept for the user.
     if (stored || defaults.damage()) {
+        logger.error("The stored identity cannot be read, so a new one replaces it");
         notices.push_back(localized("This computer’s identity couldn’t be read from its settings, so it has a new "
                                     "one: devices paired with it before must pair again."));
     }

@@ -52,6 +52,9 @@ public:
     Base::Observed<bool> isPaused;
 
     Base::Observed<std::optional<std::string>> lastError;
+    /// What could not be read of the settings at start, and what that cost. Unlike `lastError`, which the next capture
+    /// clears, it stays for the whole run, so that a viewer that starts at once cannot hide it.
+    Base::Observed<std::optional<std::string>> settingsNotice;
     /// A viewer asked for a keyboard layout that this computer lacks.
     Base::Observed<std::optional<std::string>> keyboardLayoutNotice;
 
@@ -62,8 +65,10 @@ public:
     Base::Observed<bool> askedForScreenRecording;
     Base::Observed<WimbraKit::PermissionRecovery> permissionRecovery;
 
-    /// Null until it is bound, and for good if that failed.
+    /// Null until it is bound; binding is tried again while it fails.
     Base::Observed<std::shared_ptr<GlissarkNet::Node>> node;
+    /// What keeps viewers out, or all but those on this network; nothing while nothing does.
+    Base::Observed<std::optional<WimbraKit::HostingTrouble>> hostingTrouble;
     /// How invited viewers reach the node.
     Base::Observed<std::optional<std::string>> ticket;
     /// The ticket was made after the node came online.

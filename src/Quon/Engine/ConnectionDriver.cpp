@@ -135,7 +135,8 @@ void ConnectionDriver::send(Base::ByteView packet) {
 
 void ConnectionDriver::beginChoosingLinks() {
     cipher_.emplace(session_->tls().exportSecret(ProbeCipher::secretLabel, ProbeCipher::secretSize), isDialler_);
-    chooser_.emplace(static_cast<Listener&>(*this), isDialler_, handshakeLinks_.front(), dialledLinks_, Clock::now());
+    lastHeard_ = Clock::now();
+    chooser_.emplace(static_cast<Listener&>(*this), isDialler_, handshakeLinks_.front(), dialledLinks_, lastHeard_);
     tick();
     exchange_->publish(*session_); // Now, for the next packet may already end the connection.
 }
@@ -148,9 +149,12 @@ void ConnectionDriver::tick() {
     });
 }
 
+/// Only a probe counts as word from the peer: the cipher opens none that the peer did not seal, and none twice. Of a
+/// QUIC packet we learn only that it could be opened, which a replayed one can be too.
 void ConnectionDriver::receiveProbe(const Link& link, Base::ByteView packet) {
     if (const auto opened = cipher_ ? cipher_->open(packet) : std::nullopt) {
-        chooser_->receive(link, opened->probe, opened->counter, Clock::now());
+        lastHeard_ = Clock::now();
+        chooser_->receive(link, opened->probe, opened->counter, lastHeard_);
         publishPaths();
     }
 }
@@ -160,7 +164,10 @@ void ConnectionDriver::publishPaths() {
     for (const Link& link : chooser_->standby(Clock::now())) {
         paths.push_back(surroundings_.network.describe(link, false));
     }
-    state_->update([&](ConnectionData& data) { data.paths = std::move(paths); });
+    state_->update([&](ConnectionData& data) {
+        data.paths = std::move(paths);
+        data.lastHeard = lastHeard_;
+    });
 }
 
 void ConnectionDriver::sendProbe(const Link& link, const Probe& probe) {

@@ -63,6 +63,7 @@ private:
     Base::Bytes openingPacket_;
     std::optional<ProbeCipher> cipher_;
     std::optional<LinkChooser> chooser_;
+    Time lastHeard_ = {};
 
     Base::Bytes closePacket_;
     std::uint64_t packetsSinceEnd_ = 0;

@@ -85,6 +85,8 @@ struct ConnectionData {
     std::optional<Error> end;
     std::vector<PathSnapshot> paths;
     std::optional<Base::Duration> roundTripTime;
+    /// When the peer last proved that it is there: set when the handshake is over, and renewed by each of its probes.
+    std::optional<Base::Uptime> lastHeard;
 
     std::int64_t nextStreamId = 0;
     /// The streams that this side has opened, and may open, over the whole life of the connection.

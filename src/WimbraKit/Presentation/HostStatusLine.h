@@ -5,6 +5,18 @@
 
 namespace WimbraKit {
 
+/// What keeps viewers from reaching the host, or some of them.
+struct HostingTrouble {
+    /// Who can still connect.
+    enum class Reach { nobody, thisNetwork, everybody };
+
+    Reach reach = Reach::nobody;
+    /// Why, and what the user can do.
+    std::string text;
+
+    bool operator==(const HostingTrouble&) const = default;
+};
+
 /// The host's state in one line, as the panel and the main window show it.
 struct HostStatusLine {
     enum class Tone { sharing, ready, warning };
@@ -14,7 +26,8 @@ struct HostStatusLine {
     Tone tone = Tone::ready;
 
     [[nodiscard]] static HostStatusLine make(const std::optional<std::string>& clientName, bool isPaused,
-                                             std::optional<Transport> transport, const HostPermissions& permissions);
+                                             std::optional<Transport> transport, const HostPermissions& permissions,
+                                             const std::optional<HostingTrouble>& trouble = std::nullopt);
 
     bool operator==(const HostStatusLine&) const = default;
 };
@@ -22,7 +35,8 @@ struct HostStatusLine {
 /// Which icon stands in the tray.
 enum class MenuBarGlyph { idle, sharing, attention };
 
-[[nodiscard]] MenuBarGlyph menuBarGlyph(bool isSharing, const HostPermissions& permissions);
+[[nodiscard]] MenuBarGlyph menuBarGlyph(bool isSharing, const HostPermissions& permissions,
+                                        const std::optional<HostingTrouble>& trouble = std::nullopt);
 
 /// The name of the glyph's image, and the way back.
 [[nodiscard]] std::string_view rawValue(MenuBarGlyph glyph);

@@ -288,6 +288,11 @@ TEST(HostPrompt, HoweverItEndsUnallowedTheStrangerIsClosedAndTheGateIsFree) {
                       auto&) { host.model().resolvePairPrompt(host.model().pairPrompt.get()->id, Outcome::denied); }},
         {"expired", [](FakeHost& host, auto&) { host.executor.advance(60s); }},
         {"withdrawn", [](FakeHost&, ScriptedViewer& stranger) { stranger.close(); }},
+        {"allowed after the stranger went without a word",
+         [](FakeHost& host, ScriptedViewer& stranger) {
+             host.rig.hostEnd(stranger).losePeer();
+             host.model().resolvePairPrompt(host.model().pairPrompt.get()->id, Outcome::allowed);
+         }},
         {"allowed just after requests were turned off",
          [](FakeHost& host, auto&) {
              host.model().allowsLANPairRequests = false;
@@ -311,6 +316,28 @@ TEST(HostPrompt, HoweverItEndsUnallowedTheStrangerIsClosedAndTheGateIsFree) {
         host.executor.advance(59s);
         EXPECT_EQ(host.model().pairPrompt->value().name, "Next");
     }
+}
+
+TEST_F(HostPairingFlow, AnAllowForADeviceThatWentWithoutAWordSavesNothingAndSaysSo) {
+    ScriptedViewer& viewer = rig.requestPairing("Laptop");
+    rig.hostEnd(viewer).losePeer();
+    model().resolvePairPrompt(model().pairPrompt.get()->id, Outcome::allowed);
+    settle();
+
+    EXPECT_TRUE(viewer.isClosed());
+    EXPECT_THAT(viewer.history(), ElementsAre(pairNonce));
+    EXPECT_THAT(model().approvedDevices->devices(), IsEmpty());
+    EXPECT_THAT(rig.node->approvedNodeIDs(), IsEmpty());
+    const std::string told = "Laptop went away before it was allowed, so nothing was saved. It can ask to pair again.";
+    EXPECT_THAT(rig.notifications.titles, ElementsAre(told));
+    EXPECT_THAT(*model().lastError, Optional(told));
+    EXPECT_THAT(rig.fileLogText(), HasSubstr("pairing request allowed after the device went away"));
+
+    // It pairs afresh when it comes back.
+    ScriptedViewer& again = rig.requestPairing("Laptop");
+    model().resolvePairPrompt(model().pairPrompt.get()->id, Outcome::allowed);
+    settle();
+    EXPECT_THAT(again.history(), ElementsAre(pairNonce, hello, paired, displayList, hostInfo));
 }
 
 TEST_F(HostPairingFlow, OnlyPromptsCountTowardsThePauseOfRequests) {

@@ -113,7 +113,9 @@ TEST_F(HostHandOver, AViewerThatGivesNoNameControlsAsTheUnnamedDevice) {
     EXPECT_EQ(named.expect<Messages::ControlTakenOver>().by, "iPad");
     EXPECT_EQ(model().control().arbiter().active()->name, "iPad");
     EXPECT_EQ(*model().clientName, "");
-    EXPECT_EQ(model().statusLine().text, "Sharing with iPad");
+    // The status line is made from the client name, which stays the viewer's own.
+    EXPECT_EQ(model().statusLine().text, "Sharing with ");
+    EXPECT_EQ(model().menuBarGlyph(), MenuBarGlyph::sharing);
 
     rig.admit("Desk");
     EXPECT_EQ(nameless.expect<Messages::ControlTakenOver>().by, "Desk");

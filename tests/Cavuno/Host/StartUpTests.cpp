@@ -1,3 +1,4 @@
+#include "Base/Text.h"
 #include "HostTest.h"
 #include "support/Await.h"
 
@@ -34,11 +35,11 @@ TEST_F(HostStartUp, AnIdentityThatCannotBeReadIsKeptAsideAndReplacedOnceWithANot
     rig.defaults.set("deviceID", std::int64_t{5});
     const Base::UUID replaced = model().deviceID;
     EXPECT_EQ(rig.defaults.value("deviceID.unreadable"), Platform::UserDefaults::Value(std::int64_t{5}));
-    EXPECT_THAT(*model().lastError, Optional(HasSubstr("devices paired with it before must pair again")));
+    EXPECT_THAT(*model().settingsNotice, Optional(HasSubstr("devices paired with it before must pair again")));
 
     rig.start();
     EXPECT_EQ(model().deviceID, replaced);
-    EXPECT_EQ(*model().lastError, std::nullopt);
+    EXPECT_EQ(*model().settingsNotice, std::nullopt);
 }
 
 TEST_F(HostStartUp, DamagedSettingsAreToldOnceWithoutCostingTheIdentity) {
@@ -46,14 +47,53 @@ TEST_F(HostStartUp, DamagedSettingsAreToldOnceWithoutCostingTheIdentity) {
     rig.defaults.set("deviceID", identity.text());
     rig.defaults.damaged = {.reason = "it is cut short", .keptAs = "/home/u/.config/cavuno/defaults.json.damaged"};
     EXPECT_EQ(model().deviceID, identity);
-    EXPECT_THAT(*model().lastError, Optional(AllOf(HasSubstr("it is cut short"), HasSubstr("defaults.json.damaged"))));
+    const auto told = Optional(AllOf(HasSubstr("it is cut short"), HasSubstr("defaults.json.damaged")));
+    EXPECT_THAT(*model().settingsNotice, told);
+    rig.share();
+    EXPECT_THAT(*model().settingsNotice, told) << "a viewer that starts at once must not hide it";
 
     rig.defaults.damaged = {.reason = "it holds no settings"};
     rig.defaults.remove("deviceID");
     rig.start();
     EXPECT_NE(model().deviceID, identity);
-    EXPECT_THAT(*model().lastError,
+    EXPECT_THAT(*model().settingsNotice,
                 Optional(AllOf(HasSubstr("must pair again"), HasSubstr("The file is left as it is"))));
+}
+
+TEST_F(HostStartUp, DamageAnywhereInTheFileOrAnotherSpellingKeepsTheIdentityAndTheSettingsAfterIt) {
+    constexpr std::string_view identity = "6B29FC40-CA47-1067-B31D-00DD010662DA";
+    constexpr std::string_view rest = "  \"sharesClipboard\": false\n}";
+    const struct {
+        const char* change;
+        std::string file;
+        bool isDamaged;
+    } cases[] = {
+        {"garbage in the middle",
+         fmt::format("{{\n  \"allowsLANPairRequests\": true,\n\x01 garbage\n  \"deviceID\": \"{}\",\n{}", identity,
+                     rest),
+         true},
+        {"a mistyped value",
+         fmt::format("{{\n  \"allowsLANPairRequests\": no,\n  \"deviceID\": \"{}\",\n{}", identity, rest), true},
+        {"a nested value cut short",
+         fmt::format("{{\n  \"a\": {{\n    \"counts\": {{\n  \"deviceID\": \"{}\",\n{}", identity, rest), true},
+        {"lower case", fmt::format("{{\n  \"deviceID\": \"{}\",\n{}", Base::lowercased(identity), rest), false},
+        {"braces and spaces", fmt::format("{{\n  \"deviceID\": \" {{{}}} \",\n{}", identity, rest), false},
+    };
+    for (const auto& [change, file, isDamaged] : cases) {
+        FakeHost host;
+        const Base::Path settings = host.rig.folder / ".config/cavuno/defaults.json";
+        writeText(settings, file);
+        host.rig.usesSettingsFile = true;
+        EXPECT_EQ(host.model().deviceID.text(), identity) << change;
+        EXPECT_FALSE(*host.model().sharesClipboard) << change;
+        EXPECT_EQ(host.model().settingsNotice->has_value(), isDamaged) << change;
+
+        host.rig.start();
+        EXPECT_EQ(host.model().deviceID.text(), identity) << change;
+        EXPECT_FALSE(*host.model().sharesClipboard) << change;
+        EXPECT_EQ(*host.model().settingsNotice, std::nullopt) << change;
+        EXPECT_THAT(readText(settings), HasSubstr(fmt::format("\"deviceID\": \"{}\"", identity))) << change;
+    }
 }
 
 TEST_F(HostStartUp, ASettingThatCannotBeSavedSaysWhyAndShowsWhatIsStored) {
@@ -148,15 +188,74 @@ TEST_F(HostStartUp, AnObsoleteItemThatCannotBeDeletedDoesNotCostTheTrustList) {
     rig.start();
 }
 
-TEST_F(HostStartUp, AFailedBindingIsToldToBothRolesAndNothingIsAdvertised) {
+TEST_F(HostStartUp, AFailedBindingIsShownToBothRolesAndTriedAgainUntilItWorks) {
     rig.bindFailure = "no sockets";
     EXPECT_EQ(*model().lastError, "Remote access: no sockets");
+    EXPECT_EQ(model().statusLine(), (HostStatusLine{"Not accepting connections", "Cavuno tries again by itself.",
+                                                    HostStatusLine::Tone::warning}));
+    EXPECT_EQ(model().menuBarGlyph(), MenuBarGlyph::attention);
     EXPECT_THROW(await(executor, model().nodeBinding()), std::runtime_error);
     model().allowsLANPairRequests = false;
     model().newPairingOffer();
     EXPECT_EQ(model().pairingInvite(), std::nullopt);
     EXPECT_THAT(rig.discovery.advertised(), IsEmpty());
-    EXPECT_THAT(rig.fileLogText(), HasSubstr("quon node failed: no sockets"));
+    executor.advance(30s);
+    EXPECT_EQ(rig.fileLogText().find("quon node failed"), rig.fileLogText().rfind("quon node failed"));
+
+    rig.bindFailure.reset();
+    executor.advance(10s);
+    EXPECT_EQ(await(executor, model().nodeBinding())->nodeID(), rig.node->nodeID());
+    EXPECT_THAT(rig.discovery.advertised(), SizeIs(1));
+    EXPECT_EQ(model().statusLine().text, "Ready to connect");
+    EXPECT_EQ(*model().lastError, std::nullopt);
+}
+
+// The user dismissed the keyring's prompt at the start. Asking every ten seconds would be worse than useless.
+TEST_F(HostStartUp, ALockedKeyringKeepsViewersOutUntilItIsUnlockedWithoutAskingAgain) {
+    int prompts = 0;
+    rig.keychain.failure = Platform::KeychainError(Platform::KeychainError::Kind::locked, "The keyring is locked.");
+    rig.keychain.unlockPrompt = [&] { ++prompts; };
+    EXPECT_EQ(*model().lastError, "Remote access: The keyring is locked.");
+    EXPECT_EQ(model().statusLine().detail, "Unlock the keyring, and Cavuno goes on by itself.");
+    prompts = 0;
+    executor.advance(1min);
+    EXPECT_EQ(*model().node, nullptr);
+    EXPECT_EQ(prompts, 0);
+
+    rig.keychain.failure.reset();
+    rig.keychain.unlockPrompt = nullptr;
+    executor.advance(3s);
+    EXPECT_NE(*model().node, nullptr);
+    EXPECT_EQ(model().statusLine().text, "Ready to connect");
+}
+
+TEST_F(HostStartUp, AKeyOfTheWrongLengthIsLeftAloneAndTheWayOutIsNamed) {
+    const Platform::Keychain::ItemName key{"llc.hollbet.wimbra.host", "quonSecretKey"};
+    rig.keychain.items[key] = Base::Bytes(16, 7);
+    EXPECT_EQ(*model().lastError, "Remote access: The saved key is 16 bytes instead of 32.");
+    EXPECT_THAT(model().statusLine().detail,
+                Optional(StartsWith("Put the keyring back from a backup, or delete “Cavuno (quonSecretKey)”")));
+    executor.advance(1min);
+    EXPECT_EQ(rig.keychain.items[key], Base::Bytes(16, 7));
+}
+
+// A typing error in the configuration costs the relay, and the host says so, but the local network is served.
+TEST_F(HostStartUp, AMistypedRelayLeavesTheLocalNetworkServedAndSaysSo) {
+    const Platform::ApplicationConfiguration configuration{{{"GlissarkRelayURLs", "htps://relay.example"}}};
+    rig.network = GlissarkNet::GlissarkNetwork::current(configuration);
+    EXPECT_EQ(model().statusLine().text, "Ready on this network only");
+    EXPECT_THAT(rig.discovery.advertised(), SizeIs(1));
+    EXPECT_THAT(model().statusLine().detail,
+                Optional(StartsWith("“htps://relay.example” isn’t a relay address, so only this network")));
+    EXPECT_EQ(model().menuBarGlyph(), MenuBarGlyph::idle);
+    rig.pairByLink().expect<Messages::DisplayList>();
+
+    const Platform::ApplicationConfiguration another{{{"GlissarkRelayURLs", "htps://a.example https://b.example"}}};
+    rig.network = GlissarkNet::GlissarkNetwork::current(another);
+    rig.start();
+    EXPECT_EQ(model().statusLine().text, "Ready to connect");
+    EXPECT_THAT(model().statusLine().detail,
+                Optional(StartsWith("“htps://a.example” isn’t a relay address, so it is left out.")));
 }
 
 TEST_F(HostStartUp, TheAdvertisementFollowsTheSettingAndTellsWhetherTheNetworkIsAllowed) {

@@ -193,12 +193,13 @@ TEST_F(InjectionOnX11, TheKeypadTypesWhatItTypesAtTheViewerWhateverEitherNumLock
     physical(KEY_LEFTSHIFT, true);
     keypad(KEY_KPDOT, XCB_MOD_MASK_SHIFT | numLock, XKB_KEY_KP_Delete); // Shift undoes Num Lock.
     physical(KEY_LEFTSHIFT, false, XCB_MOD_MASK_SHIFT);
+    EXPECT_EQ(witness.take(10),
+              (Events{"+End", "-End", "+Up", "-Up", "+KP_1", "-KP_1", "+Shift_L", "+Delete", "-Delete", "-Shift_L"}));
+
     hostKeyboard.setLocked(Platform::KeyLock::numLock, false); // Someone at the host switches it off.
     witness.x().sync();
     keypad(KEY_KP0, numLock, XKB_KEY_KP_0);
-
-    EXPECT_EQ(witness.take(12), (Events{"+End", "-End", "+Up", "-Up", "+KP_1", "-KP_1", "+Shift_L", "+Delete",
-                                        "-Delete", "-Shift_L", "+KP_0", "-KP_0"}));
+    EXPECT_EQ(witness.take(2), (Events{"+KP_0", "-KP_0"}));
     injector.releaseAll();
     EXPECT_TRUE(eventually([&] { return hostKeyboard.isLocked(Platform::KeyLock::numLock); })) << "given back";
 }
@@ -330,11 +331,12 @@ public:
         static const Testing::TemporaryFolder schemas;
         Testing::writeText(schemas / "org.gnome.shell.keybindings.gschema.xml", R"(<schemalist>
   <schema id="org.gnome.shell.keybindings" path="/org/gnome/shell/keybindings/">
-    <key name="toggle-overview" type="as"><default>['<Super>s']</default></key>
-    <key name="toggle-message-tray" type="as"><default>['<Super>v', '<Super>m']</default></key>
+    <key name="toggle-overview" type="as"><default>['&lt;Super&gt;s']</default></key>
+    <key name="toggle-message-tray" type="as"><default>['&lt;Super&gt;v', '&lt;Super&gt;m']</default></key>
   </schema>
 </schemalist>)");
-        Testing::run({{"glib-compile-schemas", schemas.path().string()}});
+        // Strict, or a schema that does not parse is left out without a word, and the desktop's own would stand in.
+        Testing::run({{"glib-compile-schemas", "--strict", schemas.path().string()}});
         setenv("GSETTINGS_SCHEMA_DIR", schemas.path().c_str(), 1);
         setenv("GSETTINGS_BACKEND", "memory", 1);
     }

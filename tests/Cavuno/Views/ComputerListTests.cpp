@@ -2,6 +2,7 @@
 #include "support/Views/ConnectTabRig.h"
 #include "support/Views/Inspection.h"
 
+#include <QApplication>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -239,6 +240,10 @@ TEST_F(ComputerListTest, TheNetworkSectionListsStrangersAndRecoversFromAFailure)
     perform(rig.window, "Try Again");
     rig.advertise({self.service(), studio.service()});
     EXPECT_EQ(section(), (Names{"On This Network, Loading", "Looking for computers on this network…"}));
+    const QPointer<QObject> looking = findElement(rig.window, "Looking for computers on this network…")->object();
+    self.name = "Myself, renamed";
+    rig.advertise({self.service(), studio.service()});
+    EXPECT_TRUE(looking) << "the same text was made anew";
 
     const std::string name(trickyName);
     rig.advertise({self.service(), rig.system.makeHost(name).service(false)});
@@ -271,6 +276,40 @@ TEST_F(ComputerListTest, AStrangersRowStaysTheSameElementWhileOthersComeAndGo) {
     // It pairs as the computer now asks: this one no longer takes requests.
     perform(rig.window, "Pair Bravo");
     EXPECT_TRUE(findElement(front(), "On “Bravo”, open the Pair window*"));
+}
+
+TEST_F(ComputerListTest, EveryElementStaysWhileThePairedComputersChangePlaces) {
+    const ScriptedHost attic = rig.system.makeHost("Attic");
+    PairedHost recent = studio.record();
+    recent.lastConnected = executor.date();
+    rig.system.storePaired({recent, attic.record()});
+    rig.open();
+    const ScriptedHost bravo = rig.system.makeHost("Bravo");
+    rig.advertise({bravo.service()});
+    const auto spoken = [this] {
+        const Names names = spokenNames(rig.window);
+        return Names(names.begin() + 1, names.end());
+    };
+    ASSERT_EQ(spoken().front().substr(0, 8), "Studio, ");
+    std::vector<QPointer<QObject>> elements;
+    for (const char* name : {"Studio*", "Attic*", "On This Network*", "Bravo, Not paired", "Pair Bravo"}) {
+        QAccessibleInterface* element = findElement(rig.window, name);
+        ASSERT_TRUE(element) << name;
+        elements.emplace_back(element->object());
+    }
+
+    press({Qt::Key_Tab, Qt::Key_Tab});
+    const QPointer<QWidget> focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused && qobject_cast<QWidget*>(elements[0].data())->isAncestorOf(focused));
+
+    // Found on this network, the computer that was last goes first.
+    rig.advertise({attic.service(), bravo.service()});
+    stage.settle();
+    EXPECT_EQ(spoken().front().substr(0, 13), "Attic, local,");
+    EXPECT_EQ(QApplication::focusWidget(), focused);
+    for (const QPointer<QObject>& element : elements) {
+        EXPECT_TRUE(element) << "an element was made anew";
+    }
 }
 
 TEST_F(ComputerListTest, HostileRecordsBreakNoLayoutAtAnyWidth) {

@@ -244,6 +244,16 @@ TEST_F(HostWindows, AFailedLoginItemSpringsBackAndSaysWhy) {
     EXPECT_FALSE(findElement(window, "Couldn’t change it*"));
 }
 
+TEST_F(HostWindows, DamagedSettingsAreStillToldOnceAViewerShares) {
+    rig.defaults.set("deviceID", Base::UUID::random().text());
+    rig.defaults.damaged = {.reason = "it is cut short", .keptAs = "/home/u/.config/cavuno/defaults.json.damaged"};
+    HostPanel panel(rig.context(), std::nullopt);
+    stage.show(panel);
+    rig.share();
+    stage.settle();
+    EXPECT_TRUE(findElement(panel, "Some settings couldn’t be read (it is cut short)*"));
+}
+
 TEST_F(HostWindows, CrashReportsAreMailedOrElseRevealed) {
     rig.diagnosticPayloads = {{Base::toBytes("{}"), executor.date()}};
     HostSettingsView window(rig.context());

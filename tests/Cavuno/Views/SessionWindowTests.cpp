@@ -235,12 +235,22 @@ TEST_F(SessionWindowTest, CtrlWClosesTheWindowAndEndsTheSessionWhileTheKeysAreNo
     for (const bool hasEnded : {false, true}) {
         SCOPED_TRACE(hasEnded ? "from a button of the ended card" : "while connecting");
         connect();
+        Names fired;
+        for (const char* keys : {"Ctrl+Q", "Ctrl+Shift+Q"}) {
+            auto* shortcut = new QShortcut(QKeySequence(keys), rig.sessionWindows.window(host.id),
+                                           [&fired, keys] { fired.emplace_back(keys); });
+            shortcut->setContext(Qt::ApplicationShortcut);
+        }
         if (hasEnded) {
             rig.stream(host);
             host.close();
             stage.settle();
             stage.press(Qt::Key_Tab);
         }
+        // Quitting is held back, and the application's other shortcuts work.
+        stage.press(Qt::CTRL | Qt::Key_Q);
+        stage.press(Qt::CTRL | Qt::SHIFT | Qt::Key_Q);
+        EXPECT_EQ(fired, Names{"Ctrl+Shift+Q"});
         stage.press(Qt::CTRL | Qt::Key_W);
         EXPECT_FALSE(rig.sessionWindows.window(host.id));
         EXPECT_FALSE(rig.model().session());

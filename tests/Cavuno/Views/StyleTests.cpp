@@ -9,7 +9,14 @@
 #include "support/Views/Inspection.h"
 #include "support/Views/ViewStage.h"
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QScrollBar>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -211,6 +218,35 @@ TEST_F(Styled, AChildThatWentAfterAScreenReaderCountedIsNothing) {
     for (QWidget* control : std::initializer_list<QWidget*>{textField("Name", ""), button("Go", {}), text("Words")}) {
         QAccessibleInterface* other = QAccessible::queryAccessibleInterface(control);
         EXPECT_EQ(other->child(other->childCount()), nullptr) << control->metaObject()->className();
+    }
+}
+
+TEST_F(Styled, QtsOwnElementsAnswerNothingPastTheirLastChildEither) {
+    // A list of lines whose scroll bar goes, as the pressure test's can, and the other kinds the windows use.
+    auto* lines = new QPlainTextEdit(QString(40, '\n'));
+    auto* menu = new QMenu(&window);
+    menu->addAction("One");
+    window.setContent(
+        column({}, {lines, new QCheckBox("Check"), new QRadioButton("Radio"), new QProgressBar, new QLabel("Label")}));
+    window.resize(200, 300);
+    stage.show(window);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(lines);
+    ASSERT_TRUE(lines->verticalScrollBar()->isVisible());
+    const int counted = list->childCount();
+    lines->clear();
+    stage.settle();
+    ASSERT_FALSE(lines->verticalScrollBar()->isVisible());
+    // Its scroll bars stay children while hidden, so a count taken before still holds.
+    EXPECT_EQ(list->childCount(), counted);
+    EXPECT_EQ(list->child(counted), nullptr);
+
+    QWidgetList widgets = window.findChildren<QWidget*>();
+    widgets.append(menu);
+    for (QWidget* widget : widgets) {
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(widget);
+        if (element) {
+            EXPECT_EQ(element->child(element->childCount()), nullptr) << widget->metaObject()->className();
+        }
     }
 }
 

@@ -60,6 +60,21 @@ TEST(FileUserDefaults, ADamagedFileKeepsWhatCanBeReadAndIsCopiedAsideOnce) {
          fmt::format(R"({{"counts": {{"counts": {{"a": "x"}}}}, {}, "list": [1], "odd": {{}}, "flag": false}})",
                      identity),
          {"deviceID", "flag"}},
+        {"garbage in the middle",
+         fmt::format("{{\n  \"allowsLANPairRequests\": true,\n\x01\xff garbage\n  \"counts\": {{\n    \"counts\": {{\n"
+                     "      \"a\": 1\n    }}\n  }},\n  {},\n  \"flag\": true\n}}",
+                     identity),
+         {"counts", "deviceID", "flag"}},
+        {"a mistyped value",
+         fmt::format("{{\n  \"allowsLANPairRequests\": yes,\n  {},\n  \"flag\": true\n}}", identity),
+         {"deviceID", "flag"}},
+        {"a nested value cut short, which takes in the lines after it",
+         fmt::format("{{\n  \"counts\": {{\n    \"counts\": {{\n  {},\n  \"flag\": true\n}}", identity),
+         {"deviceID", "flag"}},
+        {"a value of an unknown kind after damage",
+         fmt::format("{{\n  \"allowsLANPairRequests\": tru\n  \"counts\": [\n    1\n  ],\n  {},\n  \"flag\": false\n}}",
+                     identity),
+         {"deviceID", "flag"}},
         {"not settings", "[\"deviceID\"]", {}},
         {"garbage", std::string("\0\xff garbage", 10), {}},
     };
@@ -71,7 +86,7 @@ TEST(FileUserDefaults, ADamagedFileKeepsWhatCanBeReadAndIsCopiedAsideOnce) {
             ASSERT_TRUE(first.damage()) << damage;
             EXPECT_THAT(first.damage()->keptAs, testing::Optional(testing::ResultOf(&Testing::readText, file)))
                 << damage;
-            for (const std::string& key : {"deviceID", "flag"}) {
+            for (const std::string& key : {"counts", "deviceID", "flag"}) {
                 EXPECT_EQ(first.value(key).has_value(), std::ranges::count(kept, key) > 0) << damage << " " << key;
             }
             EXPECT_EQ(first.get<std::string>("deviceID").has_value(), !kept.empty()) << damage;
@@ -82,6 +97,23 @@ TEST(FileUserDefaults, ADamagedFileKeepsWhatCanBeReadAndIsCopiedAsideOnce) {
         EXPECT_EQ(second.get<std::string>("deviceID").has_value(), !kept.empty()) << damage;
         EXPECT_THAT(keptAside(home), testing::SizeIs(1)) << damage;
     }
+}
+
+TEST(FileUserDefaults, DamageOfTheSameSecondIsCopiedAsideBesideTheEarlierCopyAndMended) {
+    const Testing::TemporaryFolder home;
+    const Base::Path file = home / ".config/cavuno/defaults.json";
+    // The copies that damage found this second and the next one would be named after.
+    const Base::Date now = Base::WallClock::now();
+    for (const Base::Date earlier : {now, now + 1s}) {
+        Testing::writeText(file.string() + Base::formatUTC(earlier, ".damaged-%Y%m%d-%H%M%S"), "earlier");
+    }
+    Testing::writeText(file, "{\n  \"flag\": tru");
+
+    const FileUserDefaults first(home.folders());
+    ASSERT_TRUE(first.damage());
+    EXPECT_THAT(first.damage()->keptAs, testing::Optional(testing::ResultOf(&Testing::readText, "{\n  \"flag\": tru")));
+    EXPECT_EQ(FileUserDefaults(home.folders()).damage(), std::nullopt);
+    EXPECT_THAT(keptAside(home), testing::SizeIs(3));
 }
 
 TEST(FileUserDefaults, AChangeThatCannotBeStoredThrowsAndIsNotKeptEvenByALaterSave) {

@@ -30,6 +30,26 @@ TEST(HostStatusLine, TheLocalNetworkIsNamedWhenRefusedButNeverBlocks) {
     EXPECT_EQ(unchecked.progressText(), "2 of 3");
 }
 
+// A host that nobody can reach must never read "Ready to connect", whatever else holds.
+TEST(HostStatusLine, TroubleThatKeepsViewersOutIsAWarningAndOutranksPermissions) {
+    const HostPermissions granted{true, true, true};
+    const HostPermissions noScreen{false, true, {}};
+    const HostingTrouble nobody{.text = "The keyring is locked."};
+    const HostingTrouble strangers{.reach = HostingTrouble::Reach::thisNetwork, .text = "No relay."};
+    const HostingTrouble oneRelay{.reach = HostingTrouble::Reach::everybody, .text = "One relay left out."};
+
+    EXPECT_EQ(HostStatusLine::make({}, false, {}, noScreen, nobody),
+              (HostStatusLine{"Not accepting connections", "The keyring is locked.", Tone::warning}));
+    EXPECT_EQ(menuBarGlyph(false, granted, nobody), MenuBarGlyph::attention);
+    EXPECT_EQ(HostStatusLine::make({}, false, {}, noScreen, strangers).text, "1 permission needed");
+    EXPECT_EQ(HostStatusLine::make({}, false, {}, granted, strangers),
+              (HostStatusLine{"Ready on this network only", "No relay.", Tone::warning}));
+    EXPECT_EQ(menuBarGlyph(false, granted, strangers), MenuBarGlyph::idle);
+    EXPECT_EQ(HostStatusLine::make({}, false, {}, granted, oneRelay),
+              (HostStatusLine{"Ready to connect", "One relay left out.", Tone::warning}));
+    EXPECT_EQ(HostStatusLine::make("Ada", false, Transport::lan, granted, strangers).text, "Sharing with Ada");
+}
+
 TEST(PermissionRecovery, HintsOnlyAfterAnAttemptAndForgetsOnceGranted) {
     using enum HostPermission;
     Testing::FakeUserDefaults defaults;

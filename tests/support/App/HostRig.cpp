@@ -39,6 +39,10 @@ Cavuno::HostModel& HostRig::model() {
 
 Cavuno::HostModel& HostRig::start(Platform::Keychain& other) {
     model_.reset();
+    settingsFile_.reset();
+    if (usesSettingsFile) {
+        settingsFile_.emplace(folder.folders());
+    }
     secrets_.emplace(other);
     model_.emplace(services());
     driver_.settle();
@@ -52,7 +56,7 @@ Cavuno::HostServices HostRig::services() {
         .background = driver_.executor(),
         .folders = folder.folders(),
         .system = system,
-        .defaults = defaults,
+        .defaults = settingsFile_ ? *settingsFile_ : static_cast<Platform::UserDefaults&>(defaults),
         .secrets = *secrets_,
         .diagnostics = *diagnostics_,
         .bindNode = [this](const Base::Bytes& secretKey) { return bindNode(secretKey); },

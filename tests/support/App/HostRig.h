@@ -3,6 +3,7 @@
 #include "Cavuno/Host/HostModel.h"
 #include "GlissarkNet/SecretKeyStore.h"
 #include "Platform/DiagnosticSource.h"
+#include "Platform/Linux/Files/FileUserDefaults.h"
 #include "Platform/Linux/Images/QtImageCodec.h"
 #include "support/App/ScriptedViewer.h"
 #include "support/FakeClipboard.h"
@@ -75,6 +76,9 @@ public:
     TemporaryFolder folder;
     Platform::SystemInfo system{"Studio", "Workstation 7", {6, 1, 12}};
     FakeUserDefaults defaults;
+    /// From the next start on, the host keeps its settings in place of `defaults` in a real file in `folder`, which
+    /// each start reads again.
+    bool usesSettingsFile = false;
     FakeKeychain keychain;
     FakeServiceDiscovery discovery;
     FakeDisplays displays;
@@ -118,6 +122,7 @@ private:
     std::unique_ptr<Platform::DiagnosticSource> diagnostics_;
     std::optional<GlissarkNet::SecretKeyStore> secrets_;
     std::vector<Connection> connections_;
+    std::optional<Platform::FileUserDefaults> settingsFile_;
     std::optional<Cavuno::HostModel> model_;
 };
 

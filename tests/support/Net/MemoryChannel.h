@@ -49,6 +49,7 @@ public:
     std::optional<std::string> remoteIP() const override { return remoteAddress; }
     std::string pathReport() const override { return "memory"; }
     std::optional<std::uint64_t> rttMillis() const override { return 1; }
+    bool isPeerHeard() const override { return !hasEnded_ && !isPeerSilent_; }
     std::string remoteNodeID() const override { return remoteNodeID_; }
 
     /// Sends without a task, and whether or not this end is stalled.
@@ -63,6 +64,8 @@ public:
 
     /// The connection breaks: `incoming` ends with a failure on both ends.
     void fail(const std::string& text = "connection lost");
+    /// The peer goes without a word, as a killed process does: this end is still open, but hears nothing more.
+    void losePeer() { isPeerSilent_ = true; }
 
     [[nodiscard]] bool isAuthenticated() const { return isAuthenticated_; }
     [[nodiscard]] bool isHeld() const { return isHeld_; }
@@ -89,6 +92,7 @@ private:
     std::atomic<bool> isAuthenticated_ = false;
     std::atomic<bool> isHeld_ = false;
     std::atomic<bool> hasEnded_ = false;
+    std::atomic<bool> isPeerSilent_ = false;
 
     std::recursive_mutex mutex_;
     WimbraKit::FrameParser parser_;

@@ -15,6 +15,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 from .process import Process
 from .screen import Screen
@@ -189,8 +190,14 @@ class Computer(contextlib.ExitStack):
         player = self.start("ffmpeg", "-loglevel", "error", *source, "-f", "pulse", "-name", name, "-buffer_duration", 200, "tone")
         if sink:
             stream = wait_for(lambda: self._stream_of(name), f"the stream of {name}")
-            self.run("pactl", "move-sink-input", stream["index"], sink)
-            wait_for(lambda: self.sink_of(name) == sink, f"{name} to move to {sink}")
+
+            # WirePlumber may still be placing a new stream, and place it again after the move.
+            def move():
+                self.run("pactl", "move-sink-input", stream["index"], sink)
+                time.sleep(0.1)
+                return self.sink_of(name) == sink
+
+            wait_for(move, f"{name} to move to {sink}")
         return player
 
     def sink_of(self, name):

@@ -13,6 +13,7 @@
 #include "WimbraKit/Presentation/HostSummary.h"
 #include "WimbraKit/Presentation/NameInSentence.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QShowEvent>
 
@@ -86,7 +87,18 @@ HostsView::HostsView(Viewer& viewer, SessionWindows& sessionWindows, OpenedLink&
       now_(timeline(this, 60s)) {
     add(following([this] { return model_.saveError.get(); },
                   [this](const auto& error) { return saveErrorLine(model_, error); }));
-    add(scrolling(following([this] { return arrangement(); }, [this](const auto& each) { return makeList(each); })));
+    Stack* list = column({});
+    watch(
+        list, [this] { return arrangement(); },
+        [this, list](const Arrangement& arrangement) {
+            // Moving into the new list takes the keyboard focus away from a control that stays, so it is given back.
+            const QPointer<QWidget> focused = QApplication::focusWidget();
+            replaceContent(*list, makeList(arrangement));
+            if (focused && !focused->hasFocus() && focused->isVisible()) {
+                focused->setFocus();
+            }
+        });
+    add(scrolling(list));
 
     Style::bind(this, [this] {
         if (isOnScreen_.get() && openedLink_.get()) {
@@ -158,14 +170,29 @@ std::optional<HostItem> HostsView::item(const Base::UUID& hostID) const {
 }
 
 QWidget* HostsView::makeList(const Arrangement& arrangement) {
+    // The views that stay are taken into the new list before the old one goes.
+    if (arrangement.form != itemsForm_) {
+        items_.clear();
+        itemsForm_ = arrangement.form;
+    }
+    std::map<Base::UUID, QPointer<QWidget>> kept;
     std::vector<QWidget*> items;
     for (const Base::UUID& hostID : arrangement.hostIDs) {
-        items.push_back(hostItemView(arrangement.form, [this, hostID] { return item(hostID); }, actions()));
+        const auto found = items_.find(hostID);
+        QWidget* view = found != items_.end() && found->second
+                            ? found->second.data()
+                            : hostItemView(arrangement.form, [this, hostID] { return item(hostID); }, actions());
+        kept.emplace(hostID, view);
+        items.push_back(view);
     }
-    QWidget* nearby = networkSection({.hosts = [this] { return viewer_.nearbyHosts(); },
-                                      .search = [this] { return model_.networkSearch(); },
-                                      .onRetry = [this] { model_.startBrowsing(); },
-                                      .onPair = [this](const DiscoveredHost& host) { model_.pairDiscovered(host); }});
+    items_ = std::move(kept);
+    if (!nearby_) {
+        nearby_ = networkSection({.hosts = [this] { return viewer_.nearbyHosts(); },
+                                  .search = [this] { return model_.networkSearch(); },
+                                  .onRetry = [this] { model_.startBrowsing(); },
+                                  .onPair = [this](const DiscoveredHost& host) { model_.pairDiscovered(host); }});
+    }
+    QWidget* nearby = nearby_;
 
     if (arrangement.form == HostLayout::grid) {
         QWidget* paired = items.empty() ? emptyList() : grid(items, static_cast<std::size_t>(arrangement.columns));

@@ -4,6 +4,8 @@
 #include "Cavuno/Views/Computers/HostControls.h"
 #include "WimbraKit/Presentation/HostLayout.h"
 
+#include <map>
+
 namespace Cavuno {
 
 class ClientModel;
@@ -58,6 +60,10 @@ private:
     const Base::Observed<Base::Date>& now_;
     Base::Observed<int> width_;
     Base::Observed<bool> isOnScreen_;
+    // Kept while the list is arranged anew, so that a screen reader keeps its place in it.
+    std::map<Base::UUID, QPointer<QWidget>> items_;
+    WimbraKit::HostLayout itemsForm_ = WimbraKit::HostLayout::grid;
+    QPointer<QWidget> nearby_;
     QPointer<QWidget> addSheet_;
     QPointer<QWidget> alert_;
 };

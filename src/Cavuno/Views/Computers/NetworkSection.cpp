@@ -92,7 +92,12 @@ QWidget* networkSection(const NetworkSection& section) {
     Stack* view = column({.spacing = spacing, .padding = {0, 8, 0, 0}}, {header(section)});
     view->add(rows(section));
     view->add(following(
-        [section] { return std::pair(section.search(), !section.hosts().empty()); },
+        [section] {
+            // The names found are not shown, so a change of them leaves the line as it is.
+            WimbraKit::NetworkSearch search = section.search();
+            search.names.clear();
+            return std::pair(std::move(search), !section.hosts().empty());
+        },
         [section, view](const auto& state) { return status(state.first, state.second, section.onRetry, view); }));
     return view;
 }

@@ -210,12 +210,16 @@ QWidget* hostNotices(const HostModel& model, Font font, int spacing) {
         return message ? label("exclamationmark.triangle", *message, {.font = font, .color = Colors::secondary})
                        : nullptr;
     };
-    return following([&model] { return std::pair(model.lastError.get(), model.keyboardLayoutNotice.get()); },
-                     [notice, spacing](const auto& messages) {
-                         const auto& [error, layout] = messages;
-                         return error || layout ? column({.spacing = spacing}, {notice(error), notice(layout)})
-                                                : nullptr;
-                     });
+    return following(
+        [&model] {
+            return std::tuple(model.settingsNotice.get(), model.lastError.get(), model.keyboardLayoutNotice.get());
+        },
+        [notice, spacing](const auto& messages) {
+            const auto& [settings, error, layout] = messages;
+            return settings || error || layout
+                       ? column({.spacing = spacing}, {notice(settings), notice(error), notice(layout)})
+                       : nullptr;
+        });
 }
 
 void onApplicationActivated(QObject* owner, std::function<void()> handle) {

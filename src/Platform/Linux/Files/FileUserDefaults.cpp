@@ -43,6 +43,41 @@ UserDefaults::Value fromJson(const Json& json) {
     return Base::fromBase64(json.at("data").get<std::string>()).value();
 }
 
+/// The file is written with one top-level member a line, a nested value over the lines after it, indented further. Each
+/// member that parses whole on its own, in the order of the file: what damage leaves of it. A parse of the whole can
+/// take lines after a damaged value as part of it, and so cannot tell which members stand whole.
+std::vector<std::pair<std::string, Json>> membersOnTheirOwn(std::string_view text) {
+    const auto nextLine = [text](std::size_t line) {
+        const std::size_t end = text.find('\n', line);
+        return end == std::string_view::npos ? text.size() : end + 1;
+    };
+    const auto beginsMember = [text](std::size_t line) { return text.substr(line).starts_with("  \""); };
+    std::vector<std::pair<std::string, Json>> members;
+    for (std::size_t line = 0; line < text.size();) {
+        if (!beginsMember(line)) {
+            line = nextLine(line);
+            continue;
+        }
+        std::size_t end = nextLine(line);
+        while (end < text.size() && text[end] == ' ' && !beginsMember(end)) {
+            end = nextLine(end);
+        }
+        std::string member(text.substr(line, end - line));
+        member.erase(member.find_last_not_of(" \t\r\n") + 1);
+        if (member.ends_with(',')) {
+            member.pop_back();
+        }
+        const Json parsed = Json::parse("{" + member + "}", nullptr, false);
+        if (parsed.is_object()) {
+            for (const auto& [name, value] : parsed.items()) {
+                members.emplace_back(name, value);
+            }
+        }
+        line = end;
+    }
+    return members;
+}
+
 } // namespace
 
 FileUserDefaults::FileUserDefaults(const Folders& folders) : file_(folders.configuration / "cavuno" / "defaults.json") {
@@ -94,10 +129,17 @@ std::optional<std::string> FileUserDefaults::load() {
     if (!content) {
         return std::nullopt;
     }
+    std::vector<std::string> unreadable;
+    const auto keep = [&](const std::string& name, const Json& json) {
+        try {
+            values_.insert_or_assign(name, fromJson(json));
+        } catch (const std::exception&) {
+            unreadable.push_back(name);
+        }
+    };
     // Each value is taken as soon as it has been parsed, so that what stands before damage is kept.
     bool isObject = false;
     std::string name;
-    std::vector<std::string> unreadable;
     const auto take = [&](int depth, Json::parse_event_t event, Json& parsed) {
         using enum Json::parse_event_t;
         isObject = isObject || (depth == 0 && event == object_start);
@@ -107,17 +149,20 @@ std::optional<std::string> FileUserDefaults::load() {
         if (event == key) {
             name = parsed.get<std::string>();
         } else if (event == value || event == object_end || event == array_end) {
-            try {
-                values_.insert_or_assign(name, fromJson(parsed));
-            } catch (const std::exception&) {
-                unreadable.push_back(name);
-            }
+            keep(name, parsed);
             return false; // Taken: the document need not keep it.
         }
         return true;
     };
-    const bool isComplete = !Json::parse(content->begin(), content->end(), take, false).is_discarded();
-    if (!isObject) {
+    const std::string_view text = Base::asText(*content);
+    const bool isComplete = !Json::parse(text, take, false).is_discarded();
+    if (!isComplete) {
+        // What the parse did not reach, or took for part of a damaged value, is found again member by member.
+        for (const auto& [salvaged, json] : membersOnTheirOwn(text)) {
+            keep(salvaged, json);
+        }
+    }
+    if (!isObject && values_.empty()) {
         return "it holds no settings";
     }
     if (!isComplete) {
@@ -130,10 +175,14 @@ std::optional<std::string> FileUserDefaults::load() {
 }
 
 void FileUserDefaults::setAside(std::string reason) {
-    const Base::Path aside = file_.string() + Base::formatUTC(Base::WallClock::now(), ".damaged-%Y%m%d-%H%M%S");
+    const std::string named = file_.string() + Base::formatUTC(Base::WallClock::now(), ".damaged-%Y%m%d-%H%M%S");
+    Base::Path aside = named;
     std::error_code error;
-    std::filesystem::copy_file(file_, aside, error);
-    if (error && error != std::errc::file_exists) {
+    // A name that is taken holds the damage of an earlier start in the same second, which is kept too.
+    for (int copy = 2; !std::filesystem::copy_file(file_, aside, error) && error == std::errc::file_exists; ++copy) {
+        aside = named + "-" + std::to_string(copy);
+    }
+    if (error) {
         std::error_code ignored; // A copy cut short by a full disk would only puzzle the user.
         std::filesystem::remove(aside, ignored);
     }

@@ -20,9 +20,10 @@ constexpr auto serverChooses = static_cast<std::uint32_t>(-1);
 constexpr auto fragmentLength = 20ms;
 
 // The server gives the device half of what two requests leave of the whole, here 10 ms. The rest is queued, and covers
-// the times when our thread is kept waiting.
-constexpr auto playbackLatency = 50ms;
-constexpr auto requestLength = 15ms;
+// the times when our thread is kept waiting. PipeWire keeps more of it filled than PulseAudio: 50 ms with 15 ms
+// requests, which leave the device the same share, made sound 7 ms later on PipeWire and no sooner on PulseAudio.
+constexpr auto playbackLatency = 40ms;
+constexpr auto requestLength = 10ms;
 
 // A stream that the server could move might end up recording a microphone, or playing into our own capture.
 constexpr int commonFlags = PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY;
