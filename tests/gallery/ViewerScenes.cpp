@@ -124,9 +124,13 @@ const Gallery::Scene nothingPaired("computers-none", [](Gallery::Studio& studio)
     studio.capture("searching", rig.window);
     rig.system.discovery.setFailure({{.text = "the Avahi service is not running"}});
     studio.capture("failed", rig.window);
-    rig.model().saveError = "Your paired computers couldn’t be read from the keyring, so they are left as they are. "
-                            "Computers that you pair now are kept only until Cavuno quits.";
-    studio.capture("unreadable", rig.window);
+});
+
+const Gallery::Scene unreadablePaired("computers-unreadable", [](Gallery::Studio& studio) {
+    ConnectTabRig rig(studio.executor, studio.stage);
+    rig.system.keychain.items[{"llc.hollbet.wimbra.client", "pairedHosts"}] = Base::toBytes("[{");
+    rig.open({720, 380});
+    studio.capture("told", rig.window);
 });
 
 const Gallery::Scene session("session", [](Gallery::Studio& studio) {

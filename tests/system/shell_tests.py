@@ -23,6 +23,11 @@ def is_on(computer, title):
     return computer.screen.find(title, role="check box").is_checked
 
 
+def show_computers(computer):
+    computer.open_panel()
+    computer.screen.click("Connect to Another Computer…")
+
+
 class Shell(SystemTest):
     def test_settings_survive_a_restart(self):
         computer = self.computer("studio")
@@ -117,9 +122,7 @@ class Shell(SystemTest):
 
     def test_an_unreadable_trust_list_is_told_where_devices_are_listed_and_kept_aside_on_request(self):
         computer = self.computer("studio")
-        computer.launch().wait_for_output("Advertising")
-        self.assertEqual(computer.cavuno.stop(), 0)
-        write_keyring_item(computer, "llc.hollbet.wimbra.host", "approvedDevices.v2", "[damaged")
+        self.damage_keyring_item(computer, "llc.hollbet.wimbra.host", "approvedDevices.v2")
 
         computer.launch()
         computer.open_panel()
@@ -128,19 +131,42 @@ class Shell(SystemTest):
         computer.screen.find("Couldn’t read the list of devices")
         computer.screen.click("OK", role="push button")
         computer.open_panel()  # It closed when the alert took the focus.
+        told = "The stored list of devices can’t be read*"
+        self.start_anew(computer, told, "llc.hollbet.wimbra.host approvedDevices.v2", computer.open_panel)
+
+    def test_an_unreadable_list_of_paired_computers_is_told_and_kept_aside_on_request(self):
+        computer = self.computer("studio")
+        self.damage_keyring_item(computer, "llc.hollbet.wimbra.client", "pairedHosts")
+
+        computer.launch()
+        show_computers(computer)
+        computer.screen.find("Your paired computers couldn’t be read from the keyring*")
+        told = "Your paired computers couldn’t be read*"
+        self.start_anew(computer, told, "llc.hollbet.wimbra.client pairedHosts", lambda: show_computers(computer))
+
+    def damage_keyring_item(self, computer, service, account):
+        """After a first start, leaves the item holding what no list reads."""
+        computer.launch().wait_for_output("Advertising")
+        self.assertEqual(computer.cavuno.stop(), 0)
+        write_keyring_item(computer, service, account, "[damaged")
+
+    def start_anew(self, computer, told, item, show_list):
+        """Starts the list anew where the window tells of it, and finds it empty after a restart."""
         computer.screen.click("Start a New List…")
         computer.screen.click("Start a New List", role="push button")
-        computer.screen.wait_until_gone("The stored list of devices can’t be read*")
-
-        items = read_keyring(computer)
-        self.assertEqual(base64.b64decode(items.pop("llc.hollbet.wimbra.host approvedDevices.v2")), b"[]")
-        prefix = "llc.hollbet.wimbra.host approvedDevices.v2."
-        aside = [base64.b64decode(secret) for name, secret in items.items() if name.startswith(prefix)]
-        self.assertEqual(aside, [b"[damaged"])
+        computer.screen.wait_until_gone(told)
+        self.assert_started_anew(computer, item)
         computer.restart()
-        computer.open_panel()
+        show_list()
         computer.screen.find("None yet.")
-        self.assertEqual(computer.screen.matching("The stored list of devices can’t be read*"), [])
+        self.assertEqual(computer.screen.matching(told), [])
+
+    def assert_started_anew(self, computer, item):
+        """The item, named by its service and account, holds an empty list, and what it held is kept aside."""
+        items = read_keyring(computer)
+        self.assertEqual(base64.b64decode(items.pop(item)), b"[]")
+        aside = [base64.b64decode(secret) for name, secret in items.items() if name.startswith(item + ".")]
+        self.assertEqual(aside, [b"[damaged"])
 
     def assert_whole_lines(self, log):
         """No line runs on from one that was cut short."""

@@ -58,7 +58,17 @@ void MacOutputMute::moveMute(bool insist) {
     if (insist && !*isMuted && ledger_.wasMuted.contains(*deviceUID)) {
         setMuted(*deviceUID, true);
     }
-    apply(ledger_.move(*deviceUID, *isMuted));
+    const OutputMuteLedger before = ledger_;
+    const std::vector<OutputMuteLedger::Change> changes = ledger_.move(*deviceUID, *isMuted);
+    // A mute that is not on record would outlast a crash.
+    try {
+        storeLedger();
+    } catch (const std::exception& failure) {
+        logger.error("The default output is left as it is, since its mute cannot be stored: {}", failure.what());
+        ledger_ = before;
+        return;
+    }
+    apply(changes);
 }
 
 void MacOutputMute::apply(const std::vector<OutputMuteLedger::Change>& changes) {
@@ -81,10 +91,18 @@ bool MacOutputMute::setMuted(const std::string& deviceUID, bool muted) {
 }
 
 void MacOutputMute::saveLedger() {
+    try {
+        storeLedger();
+    } catch (const std::exception&) {
+        // The store has logged it; what is put back is put back all the same.
+    }
+}
+
+void MacOutputMute::storeLedger() {
     if (ledger_.isEmpty()) {
         defaults_.remove(ledgerKey);
     } else {
-        defaults_.set(ledgerKey, ledger_.encoded());
+        defaults_.store(ledgerKey, ledger_.encoded());
     }
 }
 

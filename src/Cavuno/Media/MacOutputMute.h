@@ -31,6 +31,8 @@ private:
     void apply(const std::vector<WimbraKit::OutputMuteLedger::Change>& changes);
     bool setMuted(const std::string& deviceUID, bool muted);
     void saveLedger();
+    /// Throws why it could not.
+    void storeLedger();
 
     Platform::SoundOutputs& outputs_;
     Platform::UserDefaults& defaults_;

@@ -56,6 +56,8 @@ public:
     void setRemoteAccess(bool isOn, const Base::UUID& hostID) { keeper_.setRemoteAccess(isOn, hostID); }
     /// Leaves a running session alone.
     void unpair(const Base::UUID& hostID) { keeper_.unpair(hostID); }
+    /// While the stored list cannot be read: see `PairedHostKeeper::startAnew`.
+    void startPairedHostsAnew() { keeper_.startAnew(); }
 
     // Pairing. A refusal is in `pairingError` when the call returns; otherwise a session follows a little later.
 

@@ -73,6 +73,20 @@ void PairedHostKeeper::unpair(Base::UUID id) {
     loadThumbnail(id);
 }
 
+void PairedHostKeeper::startAnew() {
+    const std::string aside = std::string(PairedHostList::account) +
+                              Base::formatUTC(environment_.executor.date(), ".unreadable-%Y%m%d-%H%M%S");
+    list_.startAnew([&](Base::ByteView unreadable) {
+        GlissarkNet::SecretKeyStore::Item(environment_.secrets, std::string(PairedHostList::service), aside)
+            .write(unreadable);
+        browserLog.notice("The unreadable list of paired computers is kept as {}", aside);
+    });
+    for (const PairedHost& host : *list_.hosts) {
+        loadThumbnail(host.id);
+    }
+    onUnsaved_(std::nullopt);
+}
+
 void PairedHostKeeper::applyHostUpdate(const HostUpdate& update, const Base::UUID& id) {
     if (!list_.find(id)) {
         return;

@@ -23,6 +23,10 @@ public:
     void rename(const Base::UUID& id, std::string_view name);
     void setRemoteAccess(bool isOn, const Base::UUID& id);
     void unpair(Base::UUID id);
+    /// While the stored list cannot be read: stores the list anew, with the computers paired meanwhile and the one
+    /// stored kept aside in the keyring, or merely reads it again if it can be read now. Throws why not, having changed
+    /// nothing that was stored.
+    void startAnew();
 
     void applyHostUpdate(const HostUpdate& update, const Base::UUID& id);
 

@@ -1,5 +1,6 @@
 #include "Cavuno/Viewer/PairedHostList.h"
 
+#include "Base/NaturalOrder.h"
 #include "Base/Strings.h"
 #include "Cavuno/Viewer/ClientLog.h"
 
@@ -26,6 +27,28 @@ void PairedHostList::load() {
 std::optional<WimbraKit::PairedHost> PairedHostList::find(const Base::UUID& id) const {
     const auto found = std::ranges::find(*hosts, id, &WimbraKit::PairedHost::id);
     return found != hosts->end() ? std::optional(*found) : std::nullopt;
+}
+
+void PairedHostList::startAnew(const std::function<void(Base::ByteView)>& keepAside) {
+    if (!isUnreadable_) {
+        return;
+    }
+    const std::optional<Base::Bytes> stored = storage_.read();
+    std::vector<WimbraKit::PairedHost> merged;
+    try {
+        merged = stored ? WimbraKit::decodePairedHosts(*stored) : merged;
+    } catch (const std::exception&) {
+        keepAside(*stored);
+    }
+    // Those paired meanwhile were confirmed later than anything stored.
+    for (const WimbraKit::PairedHost& host : *hosts) {
+        std::erase_if(merged, [&](const WimbraKit::PairedHost& old) { return old.id == host.id; });
+        merged.push_back(host);
+    }
+    Base::sortByName(merged);
+    storage_.write(WimbraKit::encodePairedHosts(merged));
+    hosts = std::move(merged);
+    isUnreadable_ = false;
 }
 
 void PairedHostList::save() {

@@ -30,6 +30,10 @@ public:
     void save();
     /// Whether the stored list could not be read, and so is left as it is.
     [[nodiscard]] bool isUnreadable() const { return isUnreadable_; }
+    /// Reads the stored list again and adds to it the hosts paired meanwhile; or, if it is still damaged, hands its
+    /// bytes to `keepAside` and stores the hosts paired meanwhile in its place. Throws why not, having written nothing
+    /// over the stored list.
+    void startAnew(const std::function<void(Base::ByteView)>& keepAside);
 
 private:
     void load();

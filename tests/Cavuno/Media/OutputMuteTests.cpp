@@ -74,6 +74,20 @@ TEST_F(OutputMuteTest, MutesADeviceAgainThatReturnsWithoutItsMute) {
     EXPECT_EQ(writes, "+speakers+speakers-speakers");
 }
 
+TEST_F(OutputMuteTest, MutesNothingWhileItsMuteCannotBeStored) {
+    MacOutputMute mute(outputs, defaults);
+    defaults.failure = "No space left on device";
+    mute.muteDefaultOutput();
+    EXPECT_EQ(writes, "");
+    EXPECT_TRUE(log.contains("No space left on device"));
+
+    defaults.failure.reset();
+    outputs.makeDefault("speakers"); // Tried again while the session mutes.
+    mute.restore();
+    EXPECT_EQ(writes, "+speakers-speakers");
+    EXPECT_EQ(stored(), "nothing");
+}
+
 TEST_F(OutputMuteTest, RestoresAStoredLedgerInOrderAndIgnoresADamagedOne) {
     outputs.muted = {{"a", true}, {"b", true}, {"c", true}};
     for (const std::string_view damaged : {"{", "[]", R"({"wasMuted":{"a":false,"b":1}})"}) {

@@ -97,6 +97,53 @@ TEST_F(PairedList, AListThatCouldNotBeReadIsNeverOverwritten) {
     }
 }
 
+TEST_F(PairedList, AListThatCouldNotBeReadIsStartedAnewOnlyAtTheUsersWordAndKeptAside) {
+    const PairedHost precious = rig.makeHost("Precious").record();
+    const auto pairedMeanwhile = [&](const std::function<void()>& fault) {
+        rig.quit();
+        rig.storePaired({precious});
+        fault();
+        EXPECT_TRUE(model().pairedHosts().hosts->empty());
+        rig.keychain.failure.reset();
+        model().pair(host.invite());
+        host.answer();
+        host.greet();
+        host.sendPaired();
+    };
+    const auto aside = [&] {
+        std::vector<Base::Bytes> kept;
+        for (const auto& [name, bytes] : rig.keychain.items) {
+            if (name.service == listItem.service && name.account.starts_with("pairedHosts.unreadable-")) {
+                kept.push_back(bytes);
+            }
+        }
+        return kept;
+    };
+
+    // Damaged: kept aside, and the list starts anew with the computer paired since.
+    pairedMeanwhile([&] { rig.keychain.items[listItem].push_back('}'); });
+    const Base::Bytes damaged = rig.keychain.items.at(listItem);
+    rig.keychain.failure = lockedError;
+    EXPECT_ANY_THROW(model().startPairedHostsAnew());
+    EXPECT_EQ(rig.keychain.items.at(listItem), damaged);
+    EXPECT_TRUE(aside().empty());
+    rig.keychain.failure.reset();
+    model().startPairedHostsAnew();
+    EXPECT_FALSE(*model().saveError);
+    EXPECT_EQ(aside(), std::vector<Base::Bytes>{damaged});
+    rig.quit();
+    EXPECT_EQ(paired().size(), 1);
+    EXPECT_EQ(paired().at(0).id, host.id);
+    EXPECT_FALSE(*model().saveError);
+
+    // Locked at the start and open since: nothing is set aside, and both computers are kept.
+    pairedMeanwhile([&] { rig.keychain.failure = lockedError; });
+    model().startPairedHostsAnew();
+    EXPECT_EQ(aside(), std::vector<Base::Bytes>{damaged});
+    EXPECT_EQ(rig.storedPaired().size(), 2);
+    EXPECT_EQ(paired().size(), 2);
+}
+
 struct Wallpapers : ViewerTest {
     Messages::Wallpaper wallpaper(std::uint32_t revision, int width) {
         const Platform::Bitmap picture{{width, 8}, std::vector(static_cast<std::size_t>(width) * 8, 0xFF336699)};

@@ -28,12 +28,33 @@ namespace {
 constexpr int gridSpacing = 20;
 constexpr int gridMargin = 20;
 
-QWidget* saveErrorLine(const std::optional<std::string>& error) {
+void confirmStartingAnew(ClientModel& model) {
+    const auto startAnew = [&model] {
+        try {
+            model.startPairedHostsAnew();
+        } catch (const std::exception& failure) {
+            Alert::show(nullptr, {.title = localized("Couldn’t start a new list"), .message = failure.what()});
+        }
+    };
+    Alert::show(
+        nullptr,
+        {.title = localized("Start a New List of Computers?"),
+         .message = localized("The list that can’t be read is kept aside in the keyring. Computers paired since "
+                              "Cavuno started are kept; those on the old list must be paired again."),
+         .buttons = {Alert::cancel(), {localized("Start a New List"), Alert::Role::destructive, startAnew}}});
+}
+
+QWidget* saveErrorLine(ClientModel& model, const std::optional<std::string>& error) {
     if (!error) {
         return nullptr;
     }
-    return padded({gridMargin, 0, gridMargin, 12},
-                  Style::label("exclamationmark.triangle.fill", *error, {.color = Colors::danger, .lines = 4}));
+    QWidget* line = Style::label("exclamationmark.triangle.fill", *error, {.color = Colors::danger, .lines = 4});
+    if (model.pairedHosts().isUnreadable()) {
+        line = column({.spacing = 6}, {line, row({}, {spacer(), button(localized("Start a New List…"),
+                                                                       [&model] { confirmStartingAnew(model); },
+                                                                       {.size = ControlSize::small})})});
+    }
+    return padded({gridMargin, 0, gridMargin, 12}, line);
 }
 
 QWidget* emptyList() {
@@ -64,7 +85,8 @@ HostsView::HostsView(Viewer& viewer, SessionWindows& sessionWindows, OpenedLink&
       sessionWindows_(sessionWindows),
       openedLink_(openedLink),
       now_(timeline(this, 60s)) {
-    add(following([this] { return model_.saveError.get(); }, saveErrorLine));
+    add(following([this] { return model_.saveError.get(); },
+                  [this](const auto& error) { return saveErrorLine(model_, error); }));
     Stack* list = column({});
     watch(
         list, [this] { return arrangement(); },
