@@ -102,7 +102,9 @@ public:
             if (!viewerIsGone) {
                 step(viewer, host);
             }
-            step(host, viewer);
+            if (!hostIsGone) {
+                step(host, viewer);
+            }
         }
     }
 
@@ -112,6 +114,7 @@ public:
     int lossPercent = 0;
     /// As if the viewer had been killed: it sends nothing more, and what is sent to it is lost.
     bool viewerIsGone = false;
+    bool hostIsGone = false;
 
     std::optional<Shaper> shaper;
 
@@ -129,7 +132,8 @@ private:
         sender.session->flush(now, [&](Base::ByteView packet) {
             if (shaper && &receiver == &viewer) {
                 shaper->queue(packet);
-            } else if (upTo(99) >= lossPercent && !(viewerIsGone && &receiver == &viewer)) {
+            } else if (upTo(99) >= lossPercent && !(viewerIsGone && &receiver == &viewer) &&
+                       !(hostIsGone && &receiver == &host)) {
                 wire_.emplace(now + delay + 1ms * upTo(jitterMilliseconds),
                               std::pair(&receiver, Base::toBytes(packet)));
             }
@@ -228,22 +232,50 @@ TEST(QuicSessions, VideoFasterThanTheLineWaitsInTheSenderOnceTheRoutersQueueHasO
 }
 
 // A relayed path far away, on a bad day: 800 ms there and back, 300 ms of jitter each way, a tenth of the packets lost.
-// Nothing but the keep-alives travels, as when the screen is still and nobody types.
+// Nothing but the keep-alives travels, as when the screen is still and nobody types. Whichever side vanishes, the other
+// gives it up within seconds.
 TEST(QuicSessions, ASlowJitteryPathKeepsItsSessionWhileAPeerThatVanishesIsGivenUpWithinSeconds) {
-    Simulation world(1);
-    world.delay = 400ms;
-    world.jitterMilliseconds = 300;
-    world.lossPercent = 10;
-    EXPECT_NO_THROW(world.run(60s));
+    for (const bool isViewerGone : {true, false}) {
+        Simulation world(1);
+        world.delay = 400ms;
+        world.jitterMilliseconds = 300;
+        world.lossPercent = 10;
+        EXPECT_NO_THROW(world.run(60s));
 
-    world.viewerIsGone = true;
-    const Time goneAt = world.now;
+        (isViewerGone ? world.viewerIsGone : world.hostIsGone) = true;
+        const Time goneAt = world.now;
+        try {
+            world.run(60s);
+            ADD_FAILURE() << "the session was never given up, the viewer gone: " << isViewerGone;
+        } catch (const Error& error) {
+            EXPECT_EQ(error.kind(), Error::Kind::timedOut) << error.what();
+            EXPECT_LT(world.now - goneAt, 8s) << "the viewer gone: " << isViewerGone;
+        }
+    }
+}
+
+// A relay may take seconds to carry the first answer, and the viewer's own deadline for reaching the host is longer
+// than the silence after which an open connection is given up: the dial waits for the handshake's own limit.
+TEST(QuicSessions, ADialThatNobodyAnswersWaitsForTheHandshakesLimitRatherThanTheSilenceOfAnOpenConnection) {
+    struct Nobody final : QuicSession::Listener {
+        void streamReceived(StreamId, Base::ByteView, bool) override {}
+        void datagramReceived(Base::ByteView) override {}
+    } nobody;
+    const SecretKey key = SecretKey::generate();
+    const TlsIdentity identity{key.nodeId(), key};
+    const Time start = Time(1h);
+    Time now = start;
+    QuicSession dial(nobody, identity, key.nodeId(), Base::Bytes{1}, now);
     try {
-        world.run(60s);
-        ADD_FAILURE() << "the host never gave up";
+        for (; now < start + 30s; now += 1ms) {
+            dial.expire(now);
+            dial.flush(now, [](Base::ByteView) {});
+        }
+        ADD_FAILURE() << "the dial never gave up";
     } catch (const Error& error) {
         EXPECT_EQ(error.kind(), Error::Kind::timedOut) << error.what();
-        EXPECT_LT(world.now - goneAt, 8s);
+        EXPECT_GE(now - start, 15s) << error.what();
+        EXPECT_LT(now - start, 16s) << error.what();
     }
 }
 

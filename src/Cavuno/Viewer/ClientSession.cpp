@@ -126,7 +126,9 @@ Base::Task<> ClientSession::run() {
             co_return;
         }
         if (!failure) {
-            lifecycle_.fail(Closed{});
+            // A host that knew this device already admits it before the pairing ends, and may then say why that failed.
+            const bool isPairing = pairing_ || *pairRequester_;
+            lifecycle_.fail(isPairing && !notice_->empty() ? ConnectFailure(Refused{*notice_}) : Closed{});
             co_return;
         }
         co_await Base::sleepFor(lifecycle_.reconnect(std::move(*failure)));

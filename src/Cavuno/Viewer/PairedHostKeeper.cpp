@@ -132,6 +132,12 @@ void PairedHostKeeper::change(const Base::UUID& id, Author author, const std::fu
 
 void PairedHostKeeper::savePairedHosts(Author author) {
     try {
+        // The host says this at every connection, where asking for the keyring's password would only get in the way.
+        // It is saved with the next change once the keyring is unlocked.
+        if (author == Author::host && storage_.isLocked()) {
+            browserLog.notice("Not saving what a host said while the keyring is locked");
+            return;
+        }
         list_.save();
         onUnsaved_(std::nullopt);
     } catch (const std::exception& error) {

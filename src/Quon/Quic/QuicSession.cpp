@@ -24,6 +24,11 @@ constexpr Base::Duration longestRestartPatience = 2400ms;
 // longest outage the links are built to ride out. ngtcp2 waits three probe timeouts at the least, which keeps a path
 // whose round trip is over a second from tripping it.
 constexpr ngtcp2_duration idleTimeout = 6 * NGTCP2_SECONDS;
+constexpr ngtcp2_duration handshakeTimeout = 15 * NGTCP2_SECONDS;
+// Until the handshake is done, ngtcp2 counts silence by the side's own figure alone, and after it by the shorter of the
+// two. So the dialler offers the handshake's limit: an answer that a relay is slow to carry may take longer than an
+// open connection may be silent, and the acceptor's figure holds once they have met.
+constexpr ngtcp2_duration diallersIdleTimeout = handshakeTimeout;
 
 /// The made-up addresses of an era. ngtcp2 measures afresh when the dialler's IP changes, not just its port.
 class VirtualPath {
@@ -50,7 +55,7 @@ ngtcp2_settings makeSettings(Time now) {
     ngtcp2_settings_default(&settings);
     settings.initial_ts = timestamp(now);
     settings.initial_rtt = 100 * NGTCP2_MILLISECONDS;
-    settings.handshake_timeout = 15 * NGTCP2_SECONDS;
+    settings.handshake_timeout = handshakeTimeout;
     // CUBIC collapses under random loss, and the first BBR freezes the picture for a quarter of a second in every ten,
     // when it shrinks its window to four packets to measure the round trip.
     settings.cc_algo = NGTCP2_CC_ALGO_BBR2;
@@ -245,7 +250,8 @@ QuicSession::QuicSession(Listener& listener, const TlsIdentity& identity, const 
     const ngtcp2_cid destination = makeConnectionId(randomRoute());
     const ngtcp2_cid source = makeConnectionId(route_);
     const ngtcp2_settings settings = makeSettings(now);
-    const ngtcp2_transport_params parameters = makeParameters();
+    ngtcp2_transport_params parameters = makeParameters();
+    parameters.max_idle_timeout = diallersIdleTimeout;
     ngtcp2_conn* connection = nullptr;
     checkQuic(ngtcp2_conn_client_new(&connection, &destination, &source, VirtualPath(true, era_).get(),
                                      NGTCP2_PROTO_VER_V1, &Callbacks::table, &settings, &parameters, nullptr, this));

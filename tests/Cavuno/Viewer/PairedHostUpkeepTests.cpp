@@ -74,6 +74,25 @@ TEST_F(PairedList, TheUserIsToldOfAChangeThatWasNotSaved) {
     EXPECT_EQ(rig.storedPaired().at(0).id, host.id);
 }
 
+// What the host says of itself, and the time of the connection, come at every connection: no change of the user's,
+// which must not ask for the keyring's password in the middle of a session. The user's own changes may ask.
+TEST_F(PairedList, OnlyTheUsersOwnChangesAskToUnlockTheKeyring) {
+    stream();
+    const std::vector<PairedHost> before = rig.storedPaired();
+    int prompts = 0;
+    rig.keychain.unlockPrompt = [&] { ++prompts; };
+    host.displays[0].name = "Display 2";
+    host.info.modelName = "Another PC";
+    host.admit();
+    EXPECT_EQ(prompts, 0);
+    EXPECT_EQ(rig.storedPaired(), before);
+
+    model().rename(host.id, "Upstairs");
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(rig.storedPaired().at(0).alias, "Upstairs");
+    EXPECT_EQ(rig.storedPaired().at(0).modelName, "Another PC");
+}
+
 TEST_F(PairedList, AListThatCouldNotBeReadIsNeverOverwritten) {
     const std::function<void()> faults[] = {
         [&] { rig.keychain.failure = lockedError; },

@@ -128,6 +128,32 @@ TEST(DesktopPairing, APairingThatCannotBeSavedIsSaidToBeSoOnBothSides) {
     host.waitFor("the session's end", [&] { return host.model().sessionCount() == 0; });
 }
 
+// A device that the host approved already pairs again by link, as after the viewer's user removed the computer, and
+// the host cannot save it anew: the viewer must hear why, not flap in and out until its reconnection runs out.
+TEST(DesktopPairing, ARepairingThatCannotBeSavedIsSaidToBeSoToAViewerTheHostKnows) {
+    FakeKeychain keychain;
+    DesktopHost host({.width = 640, .height = 480}, &keychain);
+    DesktopViewer viewer{host};
+    host.model().newPairingOffer();
+    viewer.model().pair(PairingInvite::parse(host.model().pairingInvite().value().url()).value());
+    viewer.waitUntil<Streaming>();
+    const Base::UUID id = host.model().deviceID;
+    viewer.model().endSession();
+    host.waitFor("the session's end", [&] { return host.model().sessionCount() == 0; });
+    viewer.model().unpair(id);
+
+    keychain.writeFailure = Platform::KeychainError(Platform::KeychainError::Kind::locked, "The keyring is locked.");
+    host.model().newPairingOffer();
+    viewer.model().pair(PairingInvite::parse(host.model().pairingInvite().value().url()).value());
+    const ConnectFailure failure = viewer.waitUntil<Failed>().failure;
+    EXPECT_EQ(failure.cause("Studio", Transport::lan, true, PlatformName::linux),
+              "The computer couldn’t save this device, so pairing didn’t finish: The keyring is locked.")
+        << failure.description();
+    EXPECT_TRUE(viewer.paired().empty());
+    EXPECT_EQ(*host.model().pairingError, "Couldn’t save Laptop: The keyring is locked.");
+    EXPECT_EQ(host.model().approvedDevices->devices().size(), 1U);
+}
+
 TEST_F(Viewing, APairingByLinkOutlastsARestartOfBoth) {
     paint(red);
     pairByLink();
