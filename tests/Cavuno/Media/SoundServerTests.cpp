@@ -379,6 +379,55 @@ TEST_P(KilledHost, AStartBeforeTheServerGivesBackTheMuteOnceTheServerIsUp) {
     expectNothingLeft("speakers", defaults);
 }
 
+/// A host on a disk that takes no more writes, killed while it shares.
+class KilledHostOnAFullDisk : public SoundServerRig, public testing::WithParamInterface<Kind> {
+protected:
+    KilledHostOnAFullDisk() : SoundServerRig(GetParam()) {}
+
+    /// Whether this is the copy of the test that shares until it is killed. It writes to `shared` whether the capture
+    /// says it is available.
+    bool isVictim() {
+        const char* server = std::getenv(victimServer);
+        if (server == nullptr) {
+            return false;
+        }
+        hostServer.kill();
+        Testing::FakeUserDefaults defaults;
+        defaults.failure = "No space left on device";
+        Application victim(main, defaults, server);
+        victim.share();
+        Testing::writeText(Base::Path(std::getenv("HOME")) / "shared",
+                           victim.sound.isAvailable() ? "available" : "unavailable");
+        (void)main.runUntil([] { return false; }, 60s);
+        return true;
+    }
+
+    static constexpr const char* victimServer = "CAVUNO_VICTIM_SERVER";
+};
+
+TEST_P(KilledHostOnAFullDisk, LeavesTheDefaultSinkAndTheModulesAsTheyWere) {
+    if (isVictim()) {
+        return;
+    }
+    const Testing::TemporaryFolder home;
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    Testing::Process victim({
+        .arguments = {"/proc/self/exe", fmt::format("--gtest_filter={}.{}", test->test_suite_name(), test->name())},
+        .environment = {{victimServer, hostServer.address()}, {"TMPDIR", home.path()}, {"HOME", home.path()}},
+    });
+    ASSERT_TRUE(eventually([&] { return !Testing::readText(home / "shared").empty(); }));
+    victim.signal(SIGKILL);
+    ASSERT_EQ(victim.wait(), 128 + SIGKILL);
+    EXPECT_EQ(Testing::readText(home / "shared"), "unavailable");
+    EXPECT_NE((victim.output() + victim.errors()).find("cannot be stored: No space left on device"), std::string::npos);
+
+    // Nothing could be stored, so the next run knows of nothing to undo.
+    const Application nextRun(main, hostDefaults, hostServer.address());
+    expectNothingLeft("speakers", hostDefaults);
+    const auto tone = hostServer.playTone(hostTone);
+    EXPECT_TRUE(eventuallyPlays(hostServer));
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, SoundServerTest, testing::Values(Kind::pulseAudio, Kind::pipeWire), nameOfServer);
 INSTANTIATE_TEST_SUITE_P(Servers, KilledHost,
                          testing::Combine(testing::Values(Kind::pulseAudio, Kind::pipeWire), testing::Bool()),
@@ -386,6 +435,8 @@ INSTANTIATE_TEST_SUITE_P(Servers, KilledHost,
                              return Testing::nameOf(std::get<Kind>(info.param)) +
                                     (std::get<bool>(info.param) ? "WasMuted" : "WasNot");
                          });
+INSTANTIATE_TEST_SUITE_P(Servers, KilledHostOnAFullDisk, testing::Values(Kind::pulseAudio, Kind::pipeWire),
+                         nameOfServer);
 
 } // namespace
 } // namespace Cavuno

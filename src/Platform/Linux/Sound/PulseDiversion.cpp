@@ -64,6 +64,17 @@ void PulseDiversion::update(const PulseState& state, bool isWanted) {
         return;
     }
     refusal_.reset();
+    if (!record_) {
+        try {
+            store({.sink = std::string(sinkName), .formerDefault = state.defaultSink});
+        } catch (const std::exception& failure) {
+            // After a crash, nothing else would give the user's default sink back.
+            logger.error("The sound is not captured, since the way back to the default sink cannot be stored: {}",
+                         failure.what());
+            refusal_ = attempt;
+            return;
+        }
+    }
     if (install(state)) {
         return;
     }
@@ -107,15 +118,14 @@ std::vector<std::uint32_t> PulseDiversion::strays(const PulseState& state) const
 }
 
 bool PulseDiversion::install(const PulseState& state) {
-    if (!record_) {
-        store({.sink = std::string(sinkName), .formerDefault = state.defaultSink});
-    }
     const bool isNew = state.sink(record_->sink) == nullptr;
     // While our sink exists, a default other than it is the user's new choice; after a restart it is the server's
     // guess.
     const bool userChose = !isNew && !isCaptureSink(state.defaultSink);
     if (userChose && state.defaultSink != record_->formerDefault) {
-        store({.sink = record_->sink, .formerDefault = state.defaultSink});
+        // Left unstored, the record still gives back a sink of the user's after a crash: the one chosen before.
+        record_->formerDefault = state.defaultSink;
+        defaults_.set(recordKey, std::vector{record_->sink, record_->formerDefault});
     }
 
     if (isNew && !connection_.loadModule(sinkModule, sinkArguments(record_->sink))) {
@@ -170,7 +180,7 @@ void PulseDiversion::undo(const PulseState& state) {
 }
 
 void PulseDiversion::store(Record record) {
-    defaults_.set(recordKey, std::vector{record.sink, record.formerDefault});
+    defaults_.store(recordKey, std::vector{record.sink, record.formerDefault});
     record_ = std::move(record);
 }
 

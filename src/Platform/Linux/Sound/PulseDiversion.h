@@ -31,7 +31,7 @@ public:
     /// The applications' streams that play elsewhere than into the diversion, while it is in place.
     [[nodiscard]] std::vector<std::uint32_t> strays(const PulseState& state) const;
 
-    /// The server would not have it.
+    /// The server would not have it, or the way back could not be stored.
     [[nodiscard]] bool wasRefused() const { return refusal_.has_value(); }
 
 private:
@@ -52,6 +52,7 @@ private:
     bool install(const PulseState& state);
     bool loopToSpeakers(const PulseState& state);
     void undo(const PulseState& state);
+    /// Throws why it could not, and keeps the record as it was.
     void store(Record record);
     [[nodiscard]] bool owns(const PulseState::Module& module) const;
 
