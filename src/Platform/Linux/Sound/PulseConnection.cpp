@@ -34,7 +34,8 @@ void storeDefaultSink(pa_context*, const pa_server_info* info, void* state) {
 
 void storeSink(pa_context*, const pa_sink_info* info, int, void* state) {
     if (info != nullptr) {
-        static_cast<PulseState*>(state)->sinks.push_back({info->index, text(info->name), info->mute != 0});
+        static_cast<PulseState*>(state)->sinks.push_back(
+            {info->index, text(info->name), info->mute != 0, info->monitor_source, info->owner_module});
     }
 }
 
@@ -47,6 +48,12 @@ void storeModule(pa_context*, const pa_module_info* info, int, void* state) {
 void storeStream(pa_context*, const pa_sink_input_info* info, int, void* state) {
     if (info != nullptr) {
         static_cast<PulseState*>(state)->streams.push_back({info->index, info->sink, info->client, info->owner_module});
+    }
+}
+
+void storeRecorder(pa_context*, const pa_source_output_info* info, int, void* state) {
+    if (info != nullptr) {
+        static_cast<PulseState*>(state)->recorders.push_back({info->source, info->owner_module});
     }
 }
 
@@ -93,7 +100,11 @@ std::optional<PulseState> PulseConnection::query() {
         perform([&](pa_context* context) { return pa_context_get_server_info(context, storeDefaultSink, &state); }) &&
         perform([&](pa_context* context) { return pa_context_get_sink_info_list(context, storeSink, &state); }) &&
         perform([&](pa_context* context) { return pa_context_get_module_info_list(context, storeModule, &state); }) &&
-        perform([&](pa_context* context) { return pa_context_get_sink_input_info_list(context, storeStream, &state); });
+        perform(
+            [&](pa_context* context) { return pa_context_get_sink_input_info_list(context, storeStream, &state); }) &&
+        perform([&](pa_context* context) {
+            return pa_context_get_source_output_info_list(context, storeRecorder, &state);
+        });
     if (isComplete) {
         const std::lock_guard guard(*this);
         state.ownClient = context_ != nullptr ? pa_context_get_index(context_) : PA_INVALID_INDEX;
