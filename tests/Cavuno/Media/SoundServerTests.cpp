@@ -191,6 +191,28 @@ TEST_P(SoundServerTest, ApplicationsKeptOnADeviceAreHeardAtTheViewerAndStayOnIt)
     EXPECT_TRUE(eventually([&] { return hostServer.isPlaying(otherTone); }));
 }
 
+TEST_P(SoundServerTest, AnApplicationMovedDuringTheCaptureIsHeardOnceWhereverItPlays) {
+    hostServer.addSink("headset");
+    const auto tone = hostServer.playTone(hostTone, "headset", "moving");
+    startHost();
+    host->share();
+    host->mute.muteDefaultOutput();
+    // The muted speakers, the capture sink, and another device; each time the only recording is the right one.
+    for (const std::string& sink : {"speakers", "cavuno_capture", "headset"}) {
+        hostServer.move("moving", sink);
+        const int expected = sink == "cavuno_capture" ? 1 : 2;
+        EXPECT_TRUE(eventually([&] { return recordings() == expected && host->capturedLevel(hostTone) > 0.4; }))
+            << sink << ": " << recordings() << " recordings\n"
+            << hostServer.control({"list", "short", "sink-inputs"}) << "\n"
+            << hostServer.control({"list", "short", "source-outputs"}) << "\n"
+            << hostServer.control({"list", "short", "sinks"});
+        (void)main.runUntil([] { return false; }, 500ms);
+        EXPECT_NEAR(host->capturedLevel(hostTone), toneAmplitude, 0.05) << sink;
+    }
+    host->capture.reset();
+    host->mute.restore();
+}
+
 // Sound that a module carries on to another device reaches it through the module: it must not be captured twice.
 TEST_P(SoundServerTest, AnApplicationOnADeviceThatPlaysOnThroughAnotherIsHeardOnce) {
     struct Chain {

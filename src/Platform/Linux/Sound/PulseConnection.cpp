@@ -57,10 +57,12 @@ void storeRecorder(pa_context*, const pa_source_output_info* info, int, void* st
     }
 }
 
-/// A sink also reports every move of its volume, which is of no interest; a stream reports its moves so.
+/// A stream reports its moves so; PipeWire tells of a stream that moves onto a sink only as a change of that sink,
+/// which also reports every move of its volume.
 bool isOfInterest(pa_subscription_event_type_t event) {
     const auto facility = event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
     return facility == PA_SUBSCRIPTION_EVENT_SERVER || facility == PA_SUBSCRIPTION_EVENT_SINK_INPUT ||
+           facility == PA_SUBSCRIPTION_EVENT_SINK ||
            (event & PA_SUBSCRIPTION_EVENT_TYPE_MASK) != PA_SUBSCRIPTION_EVENT_CHANGE;
 }
 
