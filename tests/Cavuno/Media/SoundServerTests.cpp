@@ -1,5 +1,6 @@
 // Capture, mute and playback together, against real sound servers.
 
+#include "Base/Json.h"
 #include "Cavuno/Media/AudioEncoder.h"
 #include "Cavuno/Media/AudioPlayer.h"
 #include "Cavuno/Media/MacOutputMute.h"
@@ -12,12 +13,14 @@
 #include "support/FakeUserDefaults.h"
 #include "support/TestSoundServer.h"
 
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 namespace Cavuno {
@@ -27,6 +30,8 @@ using Testing::TestSoundServer;
 using Kind = TestSoundServer::Kind;
 
 constexpr double hostTone = 500;
+/// That of `Testing::tone`.
+constexpr double toneAmplitude = 0.5;
 
 /// The sound parts of one running application.
 struct Application {
@@ -45,7 +50,16 @@ struct Application {
             }
             ++chunks;
             hasCapturedSound = hasCapturedSound || std::ranges::max(chunk[0]) > 0.01;
+            const std::lock_guard lock(recentMutex);
+            recent.insert(recent.end(), chunk[0].begin(), chunk[0].end());
+            recent.erase(recent.begin(), recent.end() - std::min<std::ptrdiff_t>(std::ssize(recent), recentLength));
         });
+    }
+
+    /// How loud `hertz` is in the last tenth of a second captured.
+    [[nodiscard]] double capturedLevel(double hertz) {
+        const std::lock_guard lock(recentMutex);
+        return Testing::toneLevel(recent, hertz);
     }
 
     Platform::OpusCodec codec;
@@ -56,6 +70,9 @@ struct Application {
     std::atomic<int> chunks = 0;
     std::atomic<bool> hasCapturedSound = false;
     std::unique_ptr<Platform::SoundStream> capture;
+    static constexpr std::ptrdiff_t recentLength = Platform::soundSampleRate / 10;
+    std::mutex recentMutex;
+    std::vector<float> recent;
 };
 
 /// Two applications on two computers, with sound servers of one kind.
@@ -91,6 +108,15 @@ protected:
 
     [[nodiscard]] bool hostFallsSilent(const std::string& sink = "speakers") {
         return eventually([&] { return std::ranges::max(hostServer.listen(sink)) == 0; });
+    }
+
+    /// The streams that record sound on the host's server.
+    [[nodiscard]] int recordings() const {
+        int found = 0;
+        for (const auto& stream : Base::Json::parse(hostServer.control({"--format=json", "list", "source-outputs"}))) {
+            found += stream["properties"].value("media.name", "") == "Shared sound" ? 1 : 0;
+        }
+        return found;
     }
 
     [[nodiscard]] bool isDiverted() const { return hostServer.defaultSink() == "cavuno_capture"; }
@@ -163,6 +189,61 @@ TEST_P(SoundServerTest, ApplicationsKeptOnADeviceAreHeardAtTheViewerAndStayOnIt)
     EXPECT_EQ(hostServer.sinkOf("elsewhere"), "headset");
     EXPECT_TRUE(eventuallyPlays(hostServer, "headset"));
     EXPECT_TRUE(eventually([&] { return hostServer.isPlaying(otherTone); }));
+}
+
+TEST_P(SoundServerTest, AnApplicationMovedDuringTheCaptureIsHeardOnceWhereverItPlays) {
+    hostServer.addSink("headset");
+    const auto tone = hostServer.playTone(hostTone, "headset", "moving");
+    startHost();
+    host->share();
+    host->mute.muteDefaultOutput();
+    // The muted speakers, the capture sink, and another device; each time the only recording is the right one.
+    for (const std::string& sink : {"speakers", "cavuno_capture", "headset"}) {
+        hostServer.move("moving", sink);
+        const int expected = sink == "cavuno_capture" ? 1 : 2;
+        EXPECT_TRUE(eventually([&] { return recordings() == expected && host->capturedLevel(hostTone) > 0.4; }))
+            << sink << ": " << recordings() << " recordings\n"
+            << hostServer.control({"list", "short", "sink-inputs"}) << "\n"
+            << hostServer.control({"list", "short", "source-outputs"}) << "\n"
+            << hostServer.control({"list", "short", "sinks"});
+        (void)main.runUntil([] { return false; }, 500ms);
+        EXPECT_NEAR(host->capturedLevel(hostTone), toneAmplitude, 0.05) << sink;
+    }
+    host->capture.reset();
+    host->mute.restore();
+}
+
+// Sound that a module carries on to another device reaches it through the module: it must not be captured twice.
+TEST_P(SoundServerTest, AnApplicationOnADeviceThatPlaysOnThroughAnotherIsHeardOnce) {
+    struct Chain {
+        std::vector<std::string> module;
+        std::string device;
+        /// Besides the monitor of the capture sink: the application's own stream, unless the module brings it there.
+        int recordings;
+    };
+    const std::vector<Chain> chains = {
+        {{"module-loopback", "source=effects.monitor", "sink=speakers", "latency_msec=30"}, "effects", 2},
+        {{"module-remap-sink", "sink_name=remapped", "master=speakers"}, "remapped", 2},
+        {{"module-loopback", "source=effects.monitor", "latency_msec=30"}, "effects", 1}, // onto the default
+    };
+    hostServer.addSink("effects");
+    startHost();
+    host->share();
+    host->mute.muteDefaultOutput();
+    for (const Chain& chain : chains) {
+        std::vector<std::string> load = {"load-module"};
+        load.insert(load.end(), chain.module.begin(), chain.module.end());
+        const std::string module = hostServer.control(load);
+        const auto tone = hostServer.playTone(hostTone, chain.device, "chained");
+        EXPECT_TRUE(eventually([&] { return recordings() == chain.recordings && host->capturedLevel(hostTone) > 0.4; }))
+            << fmt::format("{}: {} recordings", fmt::join(chain.module, " "), recordings());
+        (void)main.runUntil([] { return false; }, 500ms);
+        EXPECT_NEAR(host->capturedLevel(hostTone), toneAmplitude, 0.05)
+            << fmt::format("{}", fmt::join(chain.module, " "));
+        hostServer.control({"unload-module", module});
+    }
+    host->capture.reset();
+    host->mute.restore();
 }
 
 // A server may remember our sink and streams, but under the same names each time.

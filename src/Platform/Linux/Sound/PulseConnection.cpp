@@ -34,7 +34,8 @@ void storeDefaultSink(pa_context*, const pa_server_info* info, void* state) {
 
 void storeSink(pa_context*, const pa_sink_info* info, int, void* state) {
     if (info != nullptr) {
-        static_cast<PulseState*>(state)->sinks.push_back({info->index, text(info->name), info->mute != 0});
+        static_cast<PulseState*>(state)->sinks.push_back(
+            {info->index, text(info->name), info->mute != 0, info->monitor_source, info->owner_module});
     }
 }
 
@@ -50,10 +51,18 @@ void storeStream(pa_context*, const pa_sink_input_info* info, int, void* state) 
     }
 }
 
-/// A sink also reports every move of its volume, which is of no interest; a stream reports its moves so.
+void storeRecorder(pa_context*, const pa_source_output_info* info, int, void* state) {
+    if (info != nullptr) {
+        static_cast<PulseState*>(state)->recorders.push_back({info->source, info->owner_module});
+    }
+}
+
+/// A stream reports its moves so; PipeWire tells of a stream that moves onto a sink only as a change of that sink,
+/// which also reports every move of its volume.
 bool isOfInterest(pa_subscription_event_type_t event) {
     const auto facility = event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
     return facility == PA_SUBSCRIPTION_EVENT_SERVER || facility == PA_SUBSCRIPTION_EVENT_SINK_INPUT ||
+           facility == PA_SUBSCRIPTION_EVENT_SINK ||
            (event & PA_SUBSCRIPTION_EVENT_TYPE_MASK) != PA_SUBSCRIPTION_EVENT_CHANGE;
 }
 
@@ -93,7 +102,11 @@ std::optional<PulseState> PulseConnection::query() {
         perform([&](pa_context* context) { return pa_context_get_server_info(context, storeDefaultSink, &state); }) &&
         perform([&](pa_context* context) { return pa_context_get_sink_info_list(context, storeSink, &state); }) &&
         perform([&](pa_context* context) { return pa_context_get_module_info_list(context, storeModule, &state); }) &&
-        perform([&](pa_context* context) { return pa_context_get_sink_input_info_list(context, storeStream, &state); });
+        perform(
+            [&](pa_context* context) { return pa_context_get_sink_input_info_list(context, storeStream, &state); }) &&
+        perform([&](pa_context* context) {
+            return pa_context_get_source_output_info_list(context, storeRecorder, &state);
+        });
     if (isComplete) {
         const std::lock_guard guard(*this);
         state.ownClient = context_ != nullptr ? pa_context_get_index(context_) : PA_INVALID_INDEX;

@@ -20,12 +20,20 @@ struct PulseState {
         std::uint32_t index = 0;
         std::string name;
         bool isMuted = false;
+        /// The source that plays what it plays.
+        std::uint32_t monitor = 0;
+        std::uint32_t ownerModule = 0;
     };
     /// What an application plays, on the sink of that index.
     struct Stream {
         std::uint32_t index = 0;
         std::uint32_t sink = 0;
         std::uint32_t client = 0;
+        std::uint32_t ownerModule = 0;
+    };
+    /// What records the source of that index.
+    struct Recorder {
+        std::uint32_t source = 0;
         std::uint32_t ownerModule = 0;
     };
     struct Module {
@@ -38,6 +46,7 @@ struct PulseState {
     std::vector<Sink> sinks;
     std::vector<Module> modules;
     std::vector<Stream> streams;
+    std::vector<Recorder> recorders;
     /// The client that this connection is.
     std::uint32_t ownClient = 0;
 

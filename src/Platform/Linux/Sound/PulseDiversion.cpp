@@ -3,6 +3,7 @@
 #include "Base/Log.h"
 
 #include <algorithm>
+#include <set>
 
 namespace Platform {
 namespace {
@@ -36,6 +37,23 @@ std::string loopbackArguments(const std::string& sink, const std::string& speake
     return fmt::format(R"(source={}.monitor sink="{}" latency_msec=60 source_dont_move=true sink_dont_move=true )"
                        "sink_input_properties=media.name=Cavuno source_output_properties=media.name=Cavuno",
                        sink, speakers);
+}
+
+/// The sink whose sound a module's stream carries on to another: the way out of a sink that the module makes, or a
+/// loop from a sink's monitor. Null for an application's stream, and for a loop from a microphone.
+const PulseState::Sink* carriedOn(const PulseState& state, const PulseState::Stream& stream) {
+    // An application's stream belongs to the module that speaks the protocol.
+    constexpr auto none = static_cast<std::uint32_t>(-1);
+    if (stream.client != none || stream.ownerModule == none) {
+        return nullptr;
+    }
+    const auto found = std::ranges::find_if(state.sinks, [&](const PulseState::Sink& sink) {
+        return sink.ownerModule == stream.ownerModule ||
+               std::ranges::any_of(state.recorders, [&](const PulseState::Recorder& recorder) {
+                   return recorder.ownerModule == stream.ownerModule && recorder.source == sink.monitor;
+               });
+    });
+    return found == state.sinks.end() ? nullptr : &*found;
 }
 
 /// A device names itself, and must not be able to add arguments.
@@ -107,10 +125,24 @@ std::vector<std::uint32_t> PulseDiversion::strays(const PulseState& state) const
     if (ours == nullptr) {
         return found;
     }
+    // Sinks whose sound a module carries on into ours: what plays on them is captured already.
+    std::set<std::uint32_t> reachingOurs{ours->index};
+    for (bool hasGrown = true; hasGrown;) {
+        hasGrown = false;
+        for (const auto& stream : state.streams) {
+            const PulseState::Sink* fed = carriedOn(state, stream);
+            hasGrown =
+                (fed != nullptr && reachingOurs.contains(stream.sink) && reachingOurs.insert(fed->index).second) ||
+                hasGrown;
+        }
+    }
     for (const auto& stream : state.streams) {
         const auto owner = std::ranges::find(state.modules, stream.ownerModule, &PulseState::Module::index);
         const bool isOurLoop = owner != state.modules.end() && owns(*owner);
-        if (stream.sink != ours->index && stream.client != state.ownClient && !isOurLoop) {
+        // Elsewhere, the module's stream would bring its sink's streams a second time; theirs are taken before any
+        // mute of that sink.
+        if (!reachingOurs.contains(stream.sink) && stream.client != state.ownClient && !isOurLoop &&
+            carriedOn(state, stream) == nullptr) {
             found.push_back(stream.index);
         }
     }

@@ -12,7 +12,9 @@ namespace Platform {
 ///
 /// The speakers' own monitor would not do: muting them silences it, and it carries our own playback. Streams that the
 /// server keeps on a device of their own, because the user once moved them there, stay where they are: they are
-/// recorded one by one, which muting their device does not silence, and nothing of the user's choice is touched.
+/// recorded one by one, which muting their device does not silence, and nothing of the user's choice is touched. A
+/// module that plays one sink's sound on into another (a loop, a virtual device) is not recorded, so that no sound
+/// comes twice.
 /// The server keeps modules when their client dies, so what to undo is stored before anything is done, and the first
 /// update of the next run undoes it. Owned by `PulseSound`; main thread only.
 class PulseDiversion {
