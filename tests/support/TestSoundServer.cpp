@@ -5,6 +5,7 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <csignal>
@@ -37,21 +38,23 @@ void usePrivateCookie() {
     [[maybe_unused]] static const int once = setenv("PULSE_COOKIE", (folder / "cookie").c_str(), 1);
 }
 
-constexpr std::string_view pipeWireSpeakers = R"(context.objects = [
-  { factory = adapter
-    args = {
-      factory.name = support.null-audio-sink
-      node.name = speakers
-      node.description = Speakers
-      media.class = Audio/Sink
-      audio.position = [ FL FR ]
-      audio.rate = 48000
-      object.linger = true
-      monitor.channel-volumes = true
+/// A private copy of the configuration that `program` was installed with, with the tests' own files over it: nothing
+/// that the computer's administrator added, nor any of its devices.
+void configure(const Base::Path& folder, const std::string& program) {
+    const Base::Path installed = Base::Path("/usr/share") / program;
+    const Base::Path copy = folder / program;
+    std::filesystem::create_directories(copy);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(installed)) {
+        const Base::Path target = copy / entry.path().lexically_relative(installed);
+        if (entry.is_directory()) {
+            std::filesystem::create_directory(target);
+        } else {
+            std::filesystem::create_symlink(entry.path(), target);
+        }
     }
-  }
-]
-)";
+    std::filesystem::copy(Base::Path(CAVUNO_SOUND_CONFIGURATION) / program, copy,
+                          std::filesystem::copy_options::recursive);
+}
 
 } // namespace
 
@@ -83,7 +86,8 @@ TestSoundServer::TestSoundServer(Kind kind) : kind_(kind) {
     usePrivateCookie();
     if (kind_ == Kind::pipeWire) {
         bus_.emplace(); // WirePlumber will not run without a session bus
-        writeText(folder_ / "config/pipewire/pipewire.conf.d/speakers.conf", pipeWireSpeakers);
+        configure(folder_.path(), "pipewire");
+        configure(folder_.path(), "wireplumber");
     }
     start();
 }
@@ -153,6 +157,11 @@ void TestSoundServer::startPipeWire() {
                                   {"XDG_CONFIG_HOME", folder_ / "config"},
                                   {"XDG_STATE_HOME", memory()},
                                   {"XDG_DATA_HOME", folder_ / "data"},
+                                  {"PIPEWIRE_CONFIG_DIR", folder_ / "pipewire"},
+                                  {"WIREPLUMBER_CONFIG_DIR", folder_ / "wireplumber"},
+                                  {"WIREPLUMBER_DATA_DIR", folder_ / "wireplumber"},
+                                  // Nor are the computer's own services asked, such as for realtime priority.
+                                  {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (folder_ / "no-system-bus").string()},
                                   {"PIPEWIRE_LOG_SYSTEMD", "false"}});
     processes_.push_back(std::make_unique<Process>(Command{{"pipewire"}, environment}));
     if (!eventually([&] { return std::filesystem::exists(folder_ / "pipewire-0"); }, 20s)) {
@@ -160,6 +169,9 @@ void TestSoundServer::startPipeWire() {
     }
     processes_.push_back(std::make_unique<Process>(Command{{"wireplumber"}, environment}));
     processes_.push_back(std::make_unique<Process>(Command{{"pipewire-pulse"}, environment}));
+    const auto hasQuit = [&] {
+        return std::ranges::any_of(processes_, [](const auto& process) { return !process->isRunning(); });
+    };
     // The speakers are the default once WirePlumber has seen them.
     const auto isReady = [&] {
         try {
@@ -168,7 +180,7 @@ void TestSoundServer::startPipeWire() {
             return false;
         }
     };
-    if (!eventually(isReady, 20s)) {
+    if (!eventually([&] { return hasQuit() || isReady(); }, 20s) || hasQuit()) {
         std::string errors;
         for (const auto& process : processes_) {
             errors += process->errors();

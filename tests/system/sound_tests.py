@@ -28,6 +28,9 @@ class Sound(SystemTest):
         self.assertTrue(host.hears(660, "headset"))
 
         host.cavuno.stop(signal.SIGKILL)
+        # A few seconds on, the viewer would give up the silent connection and reconnect to the new host, which would
+        # divert the sound again: on a busy computer, before the checks below are done.
+        viewer.cavuno.stop()
         host.launch()
         wait_for(lambda: host.hears(440), "the speakers to play again after the crash")
         self.assertEqual(host.sink_of("tone 660"), "headset")

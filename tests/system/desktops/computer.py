@@ -77,16 +77,8 @@ def _subordinate_ids():
     return options
 
 
-# PipeWire's sinks otherwise carry their sound to their monitor before their volume and mute, which no one would hear.
-PIPEWIRE_SPEAKERS = """context.objects = [
-  { factory = adapter
-    args = {
-      factory.name = support.null-audio-sink, node.name = speakers, node.description = Speakers
-      media.class = Audio/Sink, audio.position = [ FL FR ], audio.rate = 48000
-      object.linger = true, monitor.channel-volumes = true
-    }
-  }
-]"""
+# The sound servers' own configuration files, which the C++ tests' servers use too.
+SOUND_CONFIGURATION = pathlib.Path(__file__).resolve().parents[2] / "support" / "sound-configuration"
 
 
 def installed_sound_server():
@@ -259,16 +251,11 @@ class Computer(contextlib.ExitStack):
     def start_sound(self):
         """Starts the sound server and its speakers. One that is missing or does not come up fails with the reason."""
         if self.sound_server == "pipewire":
-            configuration = self.home / ".config/pipewire/pipewire.conf.d/speakers.conf"
-            configuration.parent.mkdir(parents=True, exist_ok=True)
-            configuration.write_text(PIPEWIRE_SPEAKERS)
-            # Bluetooth would ask a login manager, which this computer does not run, and WirePlumber would give up.
-            bluetooth = self.home / ".config/wireplumber/bluetooth.lua.d/51-none.lua"
-            bluetooth.parent.mkdir(parents=True, exist_ok=True)
-            bluetooth.write_text("bluez_monitor.enabled = false\n")
             # One process group, which `stop` ends whole, as a crash of the session would.
             script = 'pipewire & until [ -S "$XDG_RUNTIME_DIR/pipewire-0" ]; do sleep 0.05; done; wireplumber & pipewire-pulse & wait'
-            self.sound = self.start("sh", "-c", script)
+            pipewire, wireplumber = map(self._configure_sound, ("pipewire", "wireplumber"))
+            folders = [f"PIPEWIRE_CONFIG_DIR={pipewire}", f"WIREPLUMBER_CONFIG_DIR={wireplumber}", f"WIREPLUMBER_DATA_DIR={wireplumber}"]
+            self.sound = self.start("env", *folders, "sh", "-c", script)
             ready = lambda: not self.sound.is_running or self.run("pactl", "get-default-sink", check=False) == "speakers"
             wait_for(ready, lambda: f"PipeWire with its speakers:\n{self.sound.output}")
             if not self.sound.is_running:
@@ -282,6 +269,15 @@ class Computer(contextlib.ExitStack):
                 "--load=module-null-sink sink_name=speakers rate=48000 norewinds=1",
             )
             self.sound.wait_for_output("Daemon startup complete")
+
+    def _configure_sound(self, program):
+        """A copy of the configuration that `program` was installed with, with ours over it: nothing that the
+        computer's administrator added, nor any of its devices."""
+        folder = self.home / "sound" / program
+        if not folder.exists():
+            shutil.copytree(f"/usr/share/{program}", folder, copy_function=os.symlink)
+            shutil.copytree(SOUND_CONFIGURATION / program, folder, dirs_exist_ok=True)
+        return folder
 
     def _keep(self, process):
         self.callback(process.close)
