@@ -18,6 +18,7 @@ constexpr auto serverChooses = static_cast<std::uint32_t>(-1);
 // One encoded frame: each wake-up of the sound thread then completes a frame, and none ends with a half one left.
 // Smaller fragments wake the thread twice as often while the sound waits all the same for the frame's last sample.
 constexpr auto fragmentLength = 20ms;
+constexpr std::size_t fragmentSamples = soundSampleRate * fragmentLength.count() / 1000;
 
 // The server gives the device half of what two requests leave of the whole, here 10 ms. The rest is queued, and covers
 // the times when our thread is kept waiting. PipeWire keeps more of it filled than PulseAudio: 50 ms with 15 ms
@@ -78,29 +79,27 @@ void closePulseStream(pa_stream* stream) {
 
 void PulseRecording::keepRecording(pa_context* context, const std::string& source,
                                    const std::vector<std::uint32_t>& streams) {
-    std::erase_if(strays_, [&](const auto& stray) {
-        return !isAlive(stray.second.stream.get()) || std::ranges::find(streams, stray.first) == streams.end();
-    });
+    for (auto& [index, stray] : strays_) {
+        if (stray.stream && (!isAlive(stray.stream.get()) || std::ranges::find(streams, index) == streams.end())) {
+            stray.stream.reset();
+            stray.sound.drain();
+        }
+    }
     for (const std::uint32_t index : streams) {
-        if (strays_.contains(index)) {
+        if (strays_.contains(index) && strays_.at(index).stream) {
             continue;
         }
-        Stray& stray = strays_[index];
-        stray.stream = recordingStream(context);
+        strays_.erase(index);
+        Stray& stray = strays_.try_emplace(index, recordingStream(context), MixedStream(fragmentSamples)).first->second;
         // Its own sound, before its device's volume and mute.
         if (!stray.stream || pa_stream_set_monitor_stream(stray.stream.get(), index) < 0) {
             strays_.erase(index);
             continue;
         }
-        const auto onReadable = [](pa_stream* stream, std::size_t, void* pending) {
-            readAll(stream, [&](std::span<const float> samples) {
-                auto& lists = *static_cast<PlanarSamples*>(pending);
-                for (std::size_t sample = 0; sample < samples.size(); ++sample) {
-                    lists[sample % lists.size()].push_back(samples[sample]);
-                }
-            });
+        const auto onReadable = [](pa_stream* stream, std::size_t, void* sound) {
+            readAll(stream, [&](std::span<const float> samples) { static_cast<MixedStream*>(sound)->append(samples); });
         };
-        pa_stream_set_read_callback(stray.stream.get(), onReadable, &stray.pending);
+        pa_stream_set_read_callback(stray.stream.get(), onReadable, &stray.sound);
         connectRecording(stray.stream.get(), nullptr);
     }
 
@@ -125,18 +124,10 @@ void PulseRecording::read() {
 }
 
 void PulseRecording::mixStrays() {
-    const std::size_t length = chunk_.front().size();
-    for (auto& [index, stray] : strays_) {
-        for (std::size_t channel = 0; channel < chunk_.size(); ++channel) {
-            std::vector<float>& pending = stray.pending[channel];
-            const std::size_t taken = std::min(length, pending.size());
-            std::ranges::transform(chunk_[channel] | std::views::take(taken), pending, chunk_[channel].begin(),
-                                   std::plus());
-            // More than a chunk behind would only delay the stream's sound: its device runs a little faster.
-            const std::size_t dropped = pending.size() > taken + length ? pending.size() - length : taken;
-            pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(dropped));
-        }
+    for (auto& stray : strays_ | std::views::values) {
+        stray.sound.mixInto(chunk_);
     }
+    std::erase_if(strays_, [](const auto& stray) { return stray.second.sound.isDrained(); });
 }
 
 PulsePlayback::PulsePlayback(pa_context* context, const std::string& sink, SoundPlayback::Source& source)

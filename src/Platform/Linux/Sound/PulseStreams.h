@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/Function.h"
+#include "Platform/Linux/Sound/MixedStream.h"
 #include "Platform/SoundCapture.h"
 #include "Platform/SoundPlayback.h"
 
@@ -30,10 +31,11 @@ public:
     void keepRecording(pa_context* context, const std::string& source, const std::vector<std::uint32_t>& streams = {});
 
 private:
-    /// An application's stream, and what it has played that is not mixed in yet.
+    /// An application's stream, and what it has played that is not mixed in yet. One no longer recorded stays until
+    /// that is mixed in.
     struct Stray {
         PulseStream stream;
-        PlanarSamples pending{soundChannels};
+        MixedStream sound;
     };
 
     void read();

@@ -1,0 +1,36 @@
+#include "Platform/Linux/Sound/MixedStream.h"
+
+#include <algorithm>
+#include <functional>
+#include <ranges>
+
+namespace Platform {
+
+void MixedStream::append(std::span<const float> interleaved) {
+    for (std::size_t sample = 0; sample < interleaved.size(); ++sample) {
+        pending_[sample % pending_.size()].push_back(interleaved[sample]);
+    }
+}
+
+void MixedStream::mixInto(PlanarSamples& chunk) {
+    const std::size_t length = chunk.front().size();
+    const std::size_t held = pending_.front().size();
+    if (!hasBegun_ && !isDraining_) {
+        if (held < length + fragment_) {
+            return;
+        }
+        hasBegun_ = true;
+    }
+    // Running dry leaves a hole only for as long as the sound is late; what comes then is the larger reserve that
+    // spares the next such delay.
+    const std::size_t taken = std::min(length, held);
+    // More than the reserve can ever need would only delay the sound: its device runs a little faster.
+    const std::size_t dropped = held - taken > 4 * fragment_ ? held - 2 * fragment_ : taken;
+    for (std::size_t channel = 0; channel < chunk.size(); ++channel) {
+        std::vector<float>& pending = pending_[channel];
+        std::ranges::transform(chunk[channel] | std::views::take(taken), pending, chunk[channel].begin(), std::plus());
+        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(dropped));
+    }
+}
+
+} // namespace Platform

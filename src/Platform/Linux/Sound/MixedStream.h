@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Platform/Sound.h"
+
+#include <span>
+
+namespace Platform {
+
+/// What an application's stream plays, on its way into the chunks of another recording. The two come on schedules of
+/// their own, however closely their devices keep time, so the stream's sound is mixed in once a fragment more than
+/// the first chunk needs has come: a stream that comes a little late is then heard without holes.
+class MixedStream {
+public:
+    /// `fragment`: how much of the stream comes at a time.
+    explicit MixedStream(std::size_t fragment) : fragment_(fragment) {}
+
+    void append(std::span<const float> interleaved);
+
+    /// Adds as much of the stream's sound as `chunk` is long, once it has begun; any more comes next time.
+    void mixInto(PlanarSamples& chunk);
+
+    /// Mixes in what is left, with no reserve, now that nothing more will come.
+    void drain() { isDraining_ = true; }
+    [[nodiscard]] bool isDrained() const { return isDraining_ && pending_.front().empty(); }
+
+private:
+    std::size_t fragment_;
+    PlanarSamples pending_{soundChannels};
+    bool hasBegun_ = false;
+    bool isDraining_ = false;
+};
+
+} // namespace Platform
