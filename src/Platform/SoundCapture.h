@@ -11,7 +11,7 @@ namespace Platform {
 /// the speakers are muted. Main thread only; outlives its streams.
 class SoundCapture {
 public:
-    /// Called on the sound thread with chunks of varying length, about 20 ms each. Must not block.
+    /// Called on the sound thread with chunks of varying length, about 10 ms each. Must not block.
     using Handler = std::function<void(const PlanarSamples& chunk)>;
 
     virtual ~SoundCapture() = default;

@@ -30,6 +30,7 @@ using Testing::TestSoundServer;
 using Kind = TestSoundServer::Kind;
 
 constexpr double hostTone = 500;
+constexpr double otherTone = 700;
 /// That of `Testing::tone`.
 constexpr double toneAmplitude = 0.5;
 
@@ -171,7 +172,6 @@ TEST_P(SoundServerTest, TheViewerHearsATonePlayedOnTheHostWhileTheHostIsSilent) 
 }
 
 TEST_P(SoundServerTest, ApplicationsKeptOnADeviceAreHeardAtTheViewerAndStayOnIt) {
-    constexpr double otherTone = 700;
     // One on another device, and one on the speakers that the server keeps there when they are no longer the default.
     hostServer.addSink("headset");
     const auto elsewhere = hostServer.playTone(hostTone, "headset", "elsewhere");
@@ -250,13 +250,18 @@ TEST_P(SoundServerTest, AnApplicationOnADeviceThatPlaysOnThroughAnotherIsHeardOn
 TEST_P(SoundServerTest, SessionsDoNotFillTheServersMemory) {
     hostServer.addSink("headset");
     const auto follower = hostServer.playTone(hostTone);
-    const auto elsewhere = hostServer.playTone(hostTone, "headset", "elsewhere");
+    // Not the same tone: the two are mixed in an arbitrary phase, and could cancel out.
+    const auto elsewhere = hostServer.playTone(otherTone, "headset", "elsewhere");
     startHost();
     std::string afterOne;
     for (int session = 0; session < 10; ++session) {
         host->share();
         host->mute.muteDefaultOutput();
-        ASSERT_TRUE(eventually([&] { return host->hasCapturedSound.load(); }));
+        ASSERT_TRUE(eventually([&] { return host->hasCapturedSound.load(); }))
+            << "session " << session << ": " << recordings() << " recordings, " << host->chunks << " chunks\n"
+            << hostServer.control({"list", "short", "sink-inputs"}) << "\n"
+            << hostServer.control({"list", "short", "source-outputs"}) << "\n"
+            << hostServer.control({"list", "short", "sinks"});
         stopSharingAndExpect("speakers");
         host->hasCapturedSound = false;
         // It writes its memory a moment after each change.
@@ -276,7 +281,7 @@ TEST_P(SoundServerTest, OurOwnPlaybackIsNotCaptured) {
 
     viewer->share();
     viewer->player.stop(); // a stream opened during the capture must keep out of it as well
-    ASSERT_TRUE(eventually([&] { return viewer->chunks > 50; }));
+    ASSERT_TRUE(eventually([&] { return viewer->chunks > 100; }));
     EXPECT_TRUE(eventuallyPlays(*viewerServer));
     EXPECT_FALSE(viewer->hasCapturedSound);
 }

@@ -16,7 +16,7 @@ void MixedStream::mixInto(PlanarSamples& chunk) {
     const std::size_t length = chunk.front().size();
     const std::size_t held = pending_.front().size();
     if (!hasBegun_ && !isDraining_) {
-        if (held < length + fragment_) {
+        if (held < length + reserve_) {
             return;
         }
         hasBegun_ = true;
@@ -25,7 +25,7 @@ void MixedStream::mixInto(PlanarSamples& chunk) {
     // spares the next such delay.
     const std::size_t taken = std::min(length, held);
     // More than the reserve can ever need would only delay the sound: its device runs a little faster.
-    const std::size_t dropped = held - taken > 4 * fragment_ ? held - 2 * fragment_ : taken;
+    const std::size_t dropped = held - taken > 4 * reserve_ ? held - 2 * reserve_ : taken;
     for (std::size_t channel = 0; channel < chunk.size(); ++channel) {
         std::vector<float>& pending = pending_[channel];
         std::ranges::transform(chunk[channel] | std::views::take(taken), pending, chunk[channel].begin(), std::plus());

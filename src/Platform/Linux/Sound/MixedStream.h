@@ -7,12 +7,12 @@
 namespace Platform {
 
 /// What an application's stream plays, on its way into the chunks of another recording. The two come on schedules of
-/// their own, however closely their devices keep time, so the stream's sound is mixed in once a fragment more than
+/// their own, however closely their devices keep time, so the stream's sound is mixed in once a reserve more than
 /// the first chunk needs has come: a stream that comes a little late is then heard without holes.
 class MixedStream {
 public:
-    /// `fragment`: how much of the stream comes at a time.
-    explicit MixedStream(std::size_t fragment) : fragment_(fragment) {}
+    /// `reserve`: samples per channel, at least as many as come at a time.
+    explicit MixedStream(std::size_t reserve) : reserve_(reserve) {}
 
     void append(std::span<const float> interleaved);
 
@@ -24,7 +24,7 @@ public:
     [[nodiscard]] bool isDrained() const { return isDraining_ && pending_.front().empty(); }
 
 private:
-    std::size_t fragment_;
+    std::size_t reserve_;
     PlanarSamples pending_{soundChannels};
     bool hasBegun_ = false;
     bool isDraining_ = false;

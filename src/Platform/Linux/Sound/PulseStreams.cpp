@@ -15,10 +15,14 @@ namespace {
 constexpr pa_sample_spec format{.format = PA_SAMPLE_FLOAT32NE, .rate = soundSampleRate, .channels = soundChannels};
 constexpr auto serverChooses = static_cast<std::uint32_t>(-1);
 
-// One encoded frame: each wake-up of the sound thread then completes a frame, and none ends with a half one left.
-// Smaller fragments wake the thread twice as often while the sound waits all the same for the frame's last sample.
-constexpr auto fragmentLength = 20ms;
-constexpr std::size_t fragmentSamples = soundSampleRate * fragmentLength.count() / 1000;
+// Half an encoded frame. The server hands sound over on a beat of its own, which drifts against our frames, so a
+// frame's last sample waits for up to a fragment; the viewer takes that changing wait for network jitter. With whole
+// frames PulseAudio's made 18 ms of it, and the viewer held a frame more than it needed.
+constexpr auto fragmentLength = 10ms;
+
+// What an application's own stream holds back before it is mixed in: PipeWire hands such a stream over a quantum
+// (up to 1,024 samples) at a time, and just before or just after the capture's chunk of the same quantum.
+constexpr std::size_t strayReserve = 960;
 
 // The server gives the device half of what two requests leave of the whole, here 10 ms. The rest is queued, and covers
 // the times when our thread is kept waiting. PipeWire keeps more of it filled than PulseAudio: 50 ms with 15 ms
@@ -90,7 +94,7 @@ void PulseRecording::keepRecording(pa_context* context, const std::string& sourc
             continue;
         }
         strays_.erase(index);
-        Stray& stray = strays_.try_emplace(index, recordingStream(context), MixedStream(fragmentSamples)).first->second;
+        Stray& stray = strays_.try_emplace(index, recordingStream(context), MixedStream(strayReserve)).first->second;
         // Its own sound, before its device's volume and mute.
         if (!stray.stream || pa_stream_set_monitor_stream(stray.stream.get(), index) < 0) {
             strays_.erase(index);
