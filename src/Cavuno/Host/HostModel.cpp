@@ -66,6 +66,7 @@ HostModel::HostModel(HostServices services)
     loadApprovedDevices();
     reactToSettings();
     parts_->hostInfo.onChange = [this] { hostEnvironmentChanged(); };
+    parts_->presence.onBound = [this] { parts_->trustList.keyringAnswered(); };
     parts_->presence.start([this](auto channel) { parts_->runner.accept(std::move(channel)); });
 }
 

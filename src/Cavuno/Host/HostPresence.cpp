@@ -61,6 +61,9 @@ Base::Task<> HostPresence::serve(Accept accept) {
         co_await waitToBindAgain();
         node = bindNode();
     }
+    if (onBound) {
+        onBound();
+    }
     host_.state.node = node;
     publishApprovedDevices();
 

@@ -229,6 +229,28 @@ TEST_F(HostStartUp, ALockedKeyringKeepsViewersOutUntilItIsUnlockedWithoutAskingA
     EXPECT_EQ(model().statusLine().text, "Ready to connect");
 }
 
+// Unlocking the keyring brings hosting back by itself, and the approved devices with it: the user is not to find
+// every paired device turned away until Read It Again is pressed.
+TEST_F(HostStartUp, UnlockingTheKeyringReadsTheApprovedDevicesAgainAndKeepsThosePairedMeanwhile) {
+    const std::string tablet = rig.approve("Tablet");
+    rig.keychain.failure = Platform::KeychainError(Platform::KeychainError::Kind::locked, "The keyring is locked.");
+    rig.keychain.unlockPrompt = [] {};
+    rig.start();
+    EXPECT_THAT(*model().unreadableTrustList, Optional(HasSubstr("locked")));
+    model().approvedDevices.change([](ApprovedDevices& devices) { devices.approve({std::string(64, 'c'), "Phone"}); });
+
+    rig.keychain.failure.reset();
+    rig.keychain.unlockPrompt = nullptr;
+    executor.advance(10s);
+    EXPECT_EQ(model().statusLine().text, "Ready to connect");
+    EXPECT_EQ(*model().unreadableTrustList, std::nullopt);
+    EXPECT_THAT(rig.node->approvedNodeIDs(), testing::UnorderedElementsAre(tablet, std::string(64, 'c')));
+    EXPECT_THAT(rig.connect(tablet, Route::relay).enter(), Not(IsEmpty()));
+
+    rig.start();
+    EXPECT_THAT(rig.node->approvedNodeIDs(), testing::UnorderedElementsAre(tablet, std::string(64, 'c')));
+}
+
 TEST_F(HostStartUp, AKeyOfTheWrongLengthIsLeftAloneAndTheWayOutIsNamed) {
     const Platform::Keychain::ItemName key{"llc.hollbet.wimbra.host", "quonSecretKey"};
     rig.keychain.items[key] = Base::Bytes(16, 7);
