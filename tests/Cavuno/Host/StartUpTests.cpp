@@ -251,6 +251,30 @@ TEST_F(HostStartUp, UnlockingTheKeyringReadsTheApprovedDevicesAgainAndKeepsThose
     EXPECT_THAT(rig.node->approvedNodeIDs(), testing::UnorderedElementsAre(tablet, std::string(64, 'c')));
 }
 
+// While the list cannot be read, a viewer that is not in memory may well be on it: advice to pair again would throw a
+// valid pairing away. Both ways in are covered: turned away at once, and after a hello on the local network.
+TEST_F(HostStartUp, AViewerTurnedAwayWhileTheListCannotBeReadIsToldSoAndNotToPairAgain) {
+    rig.keychain.items[trustList] = Base::toBytes("damaged");
+    ASSERT_THAT(*model().unreadableTrustList, Optional(Not(IsEmpty())));
+    for (const Route route : {Route::relay, Route::local}) {
+        ScriptedViewer& viewer = rig.connect({}, route);
+        viewer.hello();
+        viewer.send(Messages::Ping{});
+        EXPECT_THAT(viewer.expect<Messages::Notice>().text,
+                    StartsWith("The computer can’t read its list of approved devices now"));
+        EXPECT_FALSE(viewer.isClosed()) << "it has a moment to read why";
+        executor.advance(1s);
+        EXPECT_TRUE(viewer.isClosed());
+    }
+
+    model().trustListRepair().startAnew();
+    ScriptedViewer& stranger = rig.connect({}, Route::relay);
+    stranger.hello();
+    executor.advance(1s);
+    EXPECT_TRUE(stranger.isClosed());
+    EXPECT_THAT(stranger.take<Messages::Notice>(), IsEmpty()) << "a readable list says nothing to strangers";
+}
+
 TEST_F(HostStartUp, AKeyOfTheWrongLengthIsLeftAloneAndTheWayOutIsNamed) {
     const Platform::Keychain::ItemName key{"llc.hollbet.wimbra.host", "quonSecretKey"};
     rig.keychain.items[key] = Base::Bytes(16, 7);
