@@ -126,12 +126,12 @@ class Shell(SystemTest):
 
         computer.launch()
         computer.open_panel()
-        computer.screen.find("The stored list of devices can’t be read (it is damaged)*")
+        computer.screen.find("Couldn’t read the list of approved devices: it is damaged. *")
         computer.screen.click("Read It Again")
         computer.screen.find("Couldn’t read the list of devices")
         computer.screen.click("OK", role="push button")
         computer.open_panel()  # It closed when the alert took the focus.
-        told = "The stored list of devices can’t be read*"
+        told = "Couldn’t read the list of approved devices: *"
         self.start_anew(computer, told, "llc.hollbet.wimbra.host approvedDevices.v2", computer.open_panel)
 
     def test_an_unreadable_list_of_paired_computers_is_told_and_kept_aside_on_request(self):
