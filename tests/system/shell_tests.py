@@ -10,7 +10,7 @@ import time
 
 from desktops import Computer, Services, wait_for
 from desktops.computer import CHECKOUT, PROGRAMS
-from desktops.keyring import read_keyring, write_keyring_item
+from desktops.keyring import read_keyring, unlock_keyring, write_keyring_item
 from system_test import SystemTest, main
 
 
@@ -133,6 +133,30 @@ class Shell(SystemTest):
         computer.open_panel()  # It closed when the alert took the focus.
         told = "Couldn’t read the list of approved devices: *"
         self.start_anew(computer, told, "llc.hollbet.wimbra.host approvedDevices.v2", computer.open_panel)
+
+    def test_unlocking_the_keyring_brings_back_the_approved_devices_with_hosting(self):
+        computer = self.computer("studio")
+        computer.launch().wait_for_output("Advertising")
+        self.assertEqual(computer.cavuno.stop(), 0)
+        tablet = {"nodeID": "ab" * 32, "name": "Office Tablet"}
+        write_keyring_item(computer, "llc.hollbet.wimbra.host", "approvedDevices.v2", json.dumps([tablet]))
+        # This desktop has no prompter, so it is as if the user dismissed the keyring's prompt.
+        login = "/org/freedesktop/secrets/collection/login"
+        computer.run("gdbus", "call", "--session", "--dest", "org.freedesktop.secrets", "--object-path",
+                     "/org/freedesktop/secrets", "--method", "org.freedesktop.Secret.Service.Lock", f"['{login}']")
+
+        computer.launch()
+        computer.open_panel()
+        computer.screen.find("Not accepting connections*")
+        told = "Couldn’t read the list of approved devices: The keyring is locked. *"
+        computer.screen.find(told)
+        computer.screen.find("None yet.")
+
+        unlock_keyring(computer)
+        computer.screen.find("Ready to connect*")
+        computer.screen.find("Office Tablet*")
+        computer.screen.wait_until_gone(told)
+        self.assertEqual(computer.screen.matching("None yet."), [])
 
     def test_an_unreadable_list_of_paired_computers_is_told_and_kept_aside_on_request(self):
         computer = self.computer("studio")
