@@ -222,6 +222,7 @@ void HostModel::forget(std::string nodeID) {
         }
     }
     disconnect(nodeID);
+    parts_->pairing.settled(nodeID);
     const auto failure = approvedDevices.change([&nodeID](ApprovedDevices& devices) { return devices.forget(nodeID); });
     if (failure) {
         throw *failure;
