@@ -100,14 +100,17 @@ std::shared_ptr<Node> HostPresence::bindNode() {
         return node;
     } catch (const std::exception& failure) {
         const std::string error = Base::localized("Remote access: {}", failure.what());
-        // Each retry that fails alike would otherwise add a line.
-        if (error != bindingError_) {
+        // Each retry that fails alike would otherwise add a line, and hide an error that another path has shown since.
+        const bool isNews = error != bindingError_;
+        if (isNews) {
             sessionLogger.error("quon node failed: {}", failure.what());
             host_.log.write("quon node failed: {}", failure.what());
         }
         bindingFailure_ = std::current_exception();
         bindingError_ = error;
-        state.lastError = error;
+        if (isNews || !*state.lastError) {
+            state.lastError = error;
+        }
         state.hostingTrouble = WimbraKit::HostingTrouble{.text = remedy(failure, isKeyLocked())};
         return nullptr;
     }

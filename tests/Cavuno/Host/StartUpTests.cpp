@@ -210,6 +210,25 @@ TEST_F(HostStartUp, AFailedBindingIsShownToBothRolesAndTriedAgainUntilItWorks) {
     EXPECT_EQ(*model().lastError, std::nullopt);
 }
 
+// A retry that fails as the last one did has nothing new to say, and must not hide what has happened since.
+TEST_F(HostStartUp, ABindingThatFailsAgainAlikeLeavesANewerErrorShown) {
+    rig.bindFailure = "no sockets";
+    EXPECT_EQ(*model().lastError, "Remote access: no sockets");
+    rig.defaults.failure = "No space left on device";
+    model().answerWallpaperNotice(true);
+    const std::string newer = "Couldn’t save your answer: No space left on device";
+    EXPECT_EQ(*model().lastError, newer);
+    executor.advance(30s);
+    EXPECT_EQ(*model().lastError, newer);
+
+    rig.bindFailure = "no addresses";
+    executor.advance(10s);
+    EXPECT_EQ(*model().lastError, "Remote access: no addresses") << "another reason is news";
+    rig.bindFailure.reset();
+    executor.advance(10s);
+    EXPECT_EQ(*model().lastError, std::nullopt);
+}
+
 // The user dismissed the keyring's prompt at the start. Asking every ten seconds would be worse than useless.
 TEST_F(HostStartUp, ALockedKeyringKeepsViewersOutUntilItIsUnlockedWithoutAskingAgain) {
     int prompts = 0;
