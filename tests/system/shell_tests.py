@@ -278,14 +278,25 @@ class Shell(SystemTest):
         tray.stop()
         host.screen.find("Controlled by laptop*", window=indicator)
 
-    def test_without_a_keyring_it_says_so(self):
+    def test_without_a_keyring_it_says_what_is_missing_and_goes_on_once_there_is_one(self):
         computer = self.computer("studio", services=Services(keyring=False))
         computer.launch()
         computer.open_panel()
-        computer.screen.find("Not accepting connections, Cavuno tries again by itself.")
-        computer.screen.find("*keyring*")
+        remedy = "Install gnome-keyring, or turn on another Secret Service such as KeePassXC’s, and Cavuno goes on by itself."
+        computer.screen.find(f"Not accepting connections, {remedy}")
+        missing = "This desktop runs no keyring (a Secret Service, such as gnome-keyring)."
+        computer.screen.find(f"Remote access: {missing}")
+        computer.screen.find(f"Couldn’t read the list of approved devices: {missing} *")
+        self.assertEqual(computer.screen.matching("*.).*"), [])
         computer.screen.click("Pair a Device…")
         computer.screen.find("*keyring*", window="Pair a Device")
+
+        computer.start("sh", "-c", "printf password | gnome-keyring-daemon --foreground --unlock --components=secrets")
+        computer.screen.find("Pairing QR code", window="Pair a Device")
+        computer.screen.click("Close", window="Pair a Device")
+        computer.open_panel()
+        computer.screen.find("Ready to connect*")
+        computer.screen.wait_until_gone("Couldn’t read the list of approved devices*")
 
     def test_without_xtest_it_says_so(self):
         computer = self.computer("studio", services=Services(xtest=False))

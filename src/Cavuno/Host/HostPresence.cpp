@@ -31,6 +31,11 @@ std::string remedy(const std::exception& failure, bool isKeyringLocked) {
         return Base::localized("Unlock the keyring, and Cavuno goes on by itself.");
     }
     const auto* stored = dynamic_cast<const StoreError*>(&failure);
+    // Each retry asks the bus again, so that a keyring which starts meanwhile is found.
+    if (stored && stored->kind == StoreError::Kind::missingEntitlement) {
+        return Base::localized("Install gnome-keyring, or turn on another Secret Service such as KeePassXC’s, and "
+                               "Cavuno goes on by itself.");
+    }
     if (stored && stored->kind == StoreError::Kind::badKeyLength) {
         return Base::localized("Put the keyring back from a backup, or delete “Cavuno ({})” in it to start with a new "
                                "identity, with which every device pairs again.",

@@ -294,6 +294,24 @@ TEST_F(HostStartUp, AViewerTurnedAwayWhileTheListCannotBeReadIsToldSoAndNotToPai
     EXPECT_THAT(stranger.take<Messages::Notice>(), IsEmpty()) << "a readable list says nothing to strangers";
 }
 
+// A bare X session, or a desktop that runs no keyring: the user is to learn what is missing, and how to get it.
+TEST_F(HostStartUp, WithoutAKeyringTheHostSaysWhatIsMissingAndHowToGetIt) {
+    rig.keychain.failure = Platform::KeychainError(Platform::KeychainError::Kind::unavailable, "no such service");
+    const std::string missing = "This desktop runs no keyring (a Secret Service, such as gnome-keyring).";
+    EXPECT_EQ(*model().lastError, "Remote access: " + missing);
+    EXPECT_EQ(*model().unreadableTrustList, missing);
+    EXPECT_EQ(model().statusLine(),
+              (HostStatusLine{"Not accepting connections",
+                              "Install gnome-keyring, or turn on another Secret Service such as KeePassXC’s, and "
+                              "Cavuno goes on by itself.",
+                              HostStatusLine::Tone::warning}));
+
+    rig.keychain.failure.reset();
+    executor.advance(10s);
+    EXPECT_EQ(model().statusLine().text, "Ready to connect");
+    EXPECT_EQ(*model().unreadableTrustList, std::nullopt);
+}
+
 TEST_F(HostStartUp, AKeyOfTheWrongLengthIsLeftAloneAndTheWayOutIsNamed) {
     const Platform::Keychain::ItemName key{"llc.hollbet.wimbra.host", "quonSecretKey"};
     rig.keychain.items[key] = Base::Bytes(16, 7);
