@@ -12,7 +12,8 @@ void Admission::greet(Session& session) const {
 }
 
 void Admission::turnAway(Session& session) const {
-    if (!*host_.state.unreadableTrustList) {
+    // One that is asking to pair needs no word of the list, and its prompt must go at once.
+    if (!*host_.state.unreadableTrustList || session.pairRequest) {
         session.cancel();
         return;
     }
