@@ -107,8 +107,7 @@ constexpr StringEntry entries[] = {
     {"Cavuno can’t search your network. Turn it on in Settings › Privacy & Security › Local Network.",
      "Cavuno can’t search your network. Install and start the Avahi service (avahi-daemon)."},
     {"This build can’t use the protected keychain (keychain-access-groups), so it can’t accept connections.",
-     "Cavuno can’t reach a keyring (GNOME Keyring, KWallet or another Secret Service), so it can’t accept "
-     "connections."},
+     "This desktop runs no keyring (a Secret Service, such as gnome-keyring)."},
     {"The keychain didn’t keep what was saved in it.", "The keyring didn’t keep what was saved in it."},
 };
 

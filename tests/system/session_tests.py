@@ -5,6 +5,7 @@ import time
 import urllib.parse
 
 from desktops import wait_for
+from desktops.keyring import write_keyring_item
 from desktops.steps import HOST_BACKGROUND
 from system_test import SystemTest, main
 
@@ -156,6 +157,21 @@ class Sessions(SystemTest):
         host.screen.find("Ready to connect")
         self.assertNotIn("Capture started", host.cavuno.output)
 
+
+    def test_a_device_that_the_host_cannot_look_up_is_not_told_to_pair_again(self):
+        both = self.two_computers()
+        host, viewer = both.host, both.viewer
+        both.pair_by_code()
+        self.assertEqual(host.cavuno.stop(), 0)
+        write_keyring_item(host, "llc.hollbet.wimbra.host", "approvedDevices.v2", "[damaged")
+
+        host.launch().wait_for_output("Advertising")
+        viewer.screen.find(f"{host.name}, local, *", role="push button")
+        viewer.screen.find("Try Again", timeout=90)
+        viewer.screen.click("Try Again")
+        viewer.screen.find("The computer can’t read its list of approved devices now, so it can’t tell whether this "
+                           "device is paired.*", timeout=90)
+        self.assertEqual(viewer.screen.matching("*Unpair*"), [])
 
 if __name__ == "__main__":
     main()

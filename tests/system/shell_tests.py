@@ -10,7 +10,7 @@ import time
 
 from desktops import Computer, Services, wait_for
 from desktops.computer import CHECKOUT, PROGRAMS
-from desktops.keyring import read_keyring, write_keyring_item
+from desktops.keyring import read_keyring, unlock_keyring, write_keyring_item
 from system_test import SystemTest, main
 
 
@@ -126,13 +126,37 @@ class Shell(SystemTest):
 
         computer.launch()
         computer.open_panel()
-        computer.screen.find("The stored list of devices can’t be read (it is damaged)*")
+        computer.screen.find("Couldn’t read the list of approved devices: it is damaged. *")
         computer.screen.click("Read It Again")
         computer.screen.find("Couldn’t read the list of devices")
         computer.screen.click("OK", role="push button")
         computer.open_panel()  # It closed when the alert took the focus.
-        told = "The stored list of devices can’t be read*"
+        told = "Couldn’t read the list of approved devices: *"
         self.start_anew(computer, told, "llc.hollbet.wimbra.host approvedDevices.v2", computer.open_panel)
+
+    def test_unlocking_the_keyring_brings_back_the_approved_devices_with_hosting(self):
+        computer = self.computer("studio")
+        computer.launch().wait_for_output("Advertising")
+        self.assertEqual(computer.cavuno.stop(), 0)
+        tablet = {"nodeID": "ab" * 32, "name": "Office Tablet"}
+        write_keyring_item(computer, "llc.hollbet.wimbra.host", "approvedDevices.v2", json.dumps([tablet]))
+        # This desktop has no prompter, so it is as if the user dismissed the keyring's prompt.
+        login = "/org/freedesktop/secrets/collection/login"
+        computer.run("gdbus", "call", "--session", "--dest", "org.freedesktop.secrets", "--object-path",
+                     "/org/freedesktop/secrets", "--method", "org.freedesktop.Secret.Service.Lock", f"['{login}']")
+
+        computer.launch()
+        computer.open_panel()
+        computer.screen.find("Not accepting connections*")
+        told = "Couldn’t read the list of approved devices: The keyring is locked. *"
+        computer.screen.find(told)
+        computer.screen.find("None yet.")
+
+        unlock_keyring(computer)
+        computer.screen.find("Ready to connect*")
+        computer.screen.find("Office Tablet*")
+        computer.screen.wait_until_gone(told)
+        self.assertEqual(computer.screen.matching("None yet."), [])
 
     def test_an_unreadable_list_of_paired_computers_is_told_and_kept_aside_on_request(self):
         computer = self.computer("studio")
@@ -254,14 +278,25 @@ class Shell(SystemTest):
         tray.stop()
         host.screen.find("Controlled by laptop*", window=indicator)
 
-    def test_without_a_keyring_it_says_so(self):
+    def test_without_a_keyring_it_says_what_is_missing_and_goes_on_once_there_is_one(self):
         computer = self.computer("studio", services=Services(keyring=False))
         computer.launch()
         computer.open_panel()
-        computer.screen.find("Not accepting connections, Cavuno tries again by itself.")
-        computer.screen.find("*keyring*")
+        remedy = "Install gnome-keyring, or turn on another Secret Service such as KeePassXC’s, and Cavuno goes on by itself."
+        computer.screen.find(f"Not accepting connections, {remedy}")
+        missing = "This desktop runs no keyring (a Secret Service, such as gnome-keyring)."
+        computer.screen.find(f"Remote access: {missing}")
+        computer.screen.find(f"Couldn’t read the list of approved devices: {missing} *")
+        self.assertEqual(computer.screen.matching("*.).*"), [])
         computer.screen.click("Pair a Device…")
         computer.screen.find("*keyring*", window="Pair a Device")
+
+        computer.start("sh", "-c", "printf password | gnome-keyring-daemon --foreground --unlock --components=secrets")
+        computer.screen.find("Pairing QR code", window="Pair a Device")
+        computer.screen.click("Close", window="Pair a Device")
+        computer.open_panel()
+        computer.screen.find("Ready to connect*")
+        computer.screen.wait_until_gone("Couldn’t read the list of approved devices*")
 
     def test_without_xtest_it_says_so(self):
         computer = self.computer("studio", services=Services(xtest=False))

@@ -1,5 +1,7 @@
 #include "Cavuno/Host/Admission.h"
 
+#include "Base/Strings.h"
+
 namespace Cavuno {
 
 using namespace WimbraKit;
@@ -7,6 +9,19 @@ using namespace WimbraKit;
 void Admission::greet(Session& session) const {
     session.channel->authenticate();
     session.send(Messages::Hello{host_.state.deviceID, host_.state.name, session.protocolVersion, Role::host});
+}
+
+void Admission::turnAway(Session& session) const {
+    // One that is asking to pair needs no word of the list, and its prompt must go at once.
+    if (!*host_.state.unreadableTrustList || session.pairRequest) {
+        session.cancel();
+        return;
+    }
+    host_.log.write(session, "not approved while the list of approved devices cannot be read, told so");
+    session.send(Messages::Notice{Base::localized("The computer can’t read its list of approved devices now, so it "
+                                                  "can’t tell whether this device is paired. Try again once Cavuno on "
+                                                  "it can read the list.")});
+    session.cancelAfterGrace();
 }
 
 void Admission::welcomeApproved(Session& session) {

@@ -18,6 +18,10 @@ public:
     /// Gives the viewer control, and all that it needs to show the computer.
     void welcomeApproved(Session& session);
 
+    /// Ends a viewer that is not approved. While the stored list cannot be read, it may well be on it, and is told so,
+    /// with time to read it, rather than left to think that it must pair again.
+    void turnAway(Session& session) const;
+
     /// Does nothing unless the session is the controlling one.
     void clearClient(const Session& session);
 

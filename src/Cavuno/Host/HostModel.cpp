@@ -66,6 +66,7 @@ HostModel::HostModel(HostServices services)
     loadApprovedDevices();
     reactToSettings();
     parts_->hostInfo.onChange = [this] { hostEnvironmentChanged(); };
+    parts_->presence.onBound = [this] { parts_->trustList.keyringAnswered(); };
     parts_->presence.start([this](auto channel) { parts_->runner.accept(std::move(channel)); });
 }
 
@@ -221,6 +222,7 @@ void HostModel::forget(std::string nodeID) {
         }
     }
     disconnect(nodeID);
+    parts_->pairing.settled(nodeID);
     const auto failure = approvedDevices.change([&nodeID](ApprovedDevices& devices) { return devices.forget(nodeID); });
     if (failure) {
         throw *failure;

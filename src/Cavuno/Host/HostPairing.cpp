@@ -119,7 +119,19 @@ void HostPairing::tellGoneBeforeAllow(const Session& session) {
     const std::string told = Base::localized(
         "{} went away before it was allowed, so nothing was saved. It can ask to pair again.", session.name.value());
     host_.state.lastError = told;
+    goneBeforeAllow_ = GoneBeforeAllow{session.nodeID, told};
     host_.services.notifications.post(told);
+}
+
+void HostPairing::settled(std::string_view nodeID) {
+    if (!goneBeforeAllow_ || goneBeforeAllow_->nodeID != nodeID) {
+        return;
+    }
+    // Unless something newer has been said since.
+    if (*host_.state.lastError == goneBeforeAllow_->told) {
+        host_.state.lastError = std::nullopt;
+    }
+    goneBeforeAllow_.reset();
 }
 
 void HostPairing::cancelPromptedSession() {
@@ -150,6 +162,7 @@ bool HostPairing::completePairing(Session& session, const std::string& ticket) {
     if (!approve(session)) {
         return false;
     }
+    settled(session.nodeID);
     host_.state.lastPaired = session.name;
     host_.state.lastPairedWasFirst = isFirstDevice;
     sessionLogger.notice("Paired {}", session.loggedName());

@@ -25,6 +25,8 @@ public:
     void cancelPromptedSession();
     /// For a session that is ending: frees the gate if it holds it.
     void withdraw(Session& session);
+    /// The device has paired, or has been forgotten: what was said of its going away before it was allowed is over.
+    void settled(std::string_view nodeID);
 
 private:
     void showPrompt(Session& session, std::string code);
@@ -39,6 +41,12 @@ private:
     WimbraKit::PairRequestGate pairGate_;
     Session* promptedSession_ = nullptr;
     Base::Hold pairPromptTimer_;
+
+    struct GoneBeforeAllow {
+        std::string nodeID;
+        std::string told;
+    };
+    std::optional<GoneBeforeAllow> goneBeforeAllow_;
 };
 
 } // namespace Cavuno

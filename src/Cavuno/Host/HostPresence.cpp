@@ -31,6 +31,11 @@ std::string remedy(const std::exception& failure, bool isKeyringLocked) {
         return Base::localized("Unlock the keyring, and Cavuno goes on by itself.");
     }
     const auto* stored = dynamic_cast<const StoreError*>(&failure);
+    // Each retry asks the bus again, so that a keyring which starts meanwhile is found.
+    if (stored && stored->kind == StoreError::Kind::missingEntitlement) {
+        return Base::localized("Install gnome-keyring, or turn on another Secret Service such as KeePassXC’s, and "
+                               "Cavuno goes on by itself.");
+    }
     if (stored && stored->kind == StoreError::Kind::badKeyLength) {
         return Base::localized("Put the keyring back from a backup, or delete “Cavuno ({})” in it to start with a new "
                                "identity, with which every device pairs again.",
@@ -60,6 +65,9 @@ Base::Task<> HostPresence::serve(Accept accept) {
     while (!node) {
         co_await waitToBindAgain();
         node = bindNode();
+    }
+    if (onBound) {
+        onBound();
     }
     host_.state.node = node;
     publishApprovedDevices();
@@ -97,14 +105,17 @@ std::shared_ptr<Node> HostPresence::bindNode() {
         return node;
     } catch (const std::exception& failure) {
         const std::string error = Base::localized("Remote access: {}", failure.what());
-        // Each retry that fails alike would otherwise add a line.
-        if (error != bindingError_) {
+        // Each retry that fails alike would otherwise add a line, and hide an error that another path has shown since.
+        const bool isNews = error != bindingError_;
+        if (isNews) {
             sessionLogger.error("quon node failed: {}", failure.what());
             host_.log.write("quon node failed: {}", failure.what());
         }
         bindingFailure_ = std::current_exception();
         bindingError_ = error;
-        state.lastError = error;
+        if (isNews || !*state.lastError) {
+            state.lastError = error;
+        }
         state.hostingTrouble = WimbraKit::HostingTrouble{.text = remedy(failure, isKeyLocked())};
         return nullptr;
     }

@@ -15,6 +15,8 @@ public:
     explicit HostPresence(HostContext host) : host_(host), tasks_(host.services.executor) {}
 
     void start(Accept accept) { tasks_.spawn(serve(std::move(accept))); }
+    /// Called once the node is bound, before any connection is taken: the keyring has then given the node's key.
+    std::function<void()> onBound;
     /// Withdraws the advertisement and accepts no more. The node stays, as the viewer role may be using it.
     void stop();
 

@@ -31,7 +31,8 @@ bool SessionDispatch::handleStranger(Session& session, const Message& message) {
     }
     sessionLogger.notice("Unpaired peer sent {}, closing", name(message.type()));
     host_.log.write(session, "unpaired peer sent {}, closing", name(message.type()));
-    return false;
+    admission_.turnAway(session);
+    return session.isLeaving();
 }
 
 bool SessionDispatch::negotiate(Session& session, const Messages::Hello& hello) {

@@ -17,6 +17,9 @@ Base::Task<> SessionRunner::run(Session& session) {
     if (passesGate(session)) {
         input_.startInputWatch(session);
         co_await receive(session);
+    } else if (session.isLeaving()) {
+        // It reads why before the connection ends; what it says meanwhile goes unheard.
+        co_await receive(session);
     }
     co_await endSession(session);
 }
@@ -28,7 +31,7 @@ bool SessionRunner::passesGate(Session& session) {
     }
     sessionLogger.notice("Unknown peer, no pairing QR shown and no pairing request possible, closing");
     host_.log.write(session, "unknown peer, no pairing QR and no pairing request possible, closing");
-    session.cancel();
+    admission_.turnAway(session);
     return false;
 }
 

@@ -49,6 +49,18 @@ void TrustListRepair::readAgain() {
     }
 }
 
+void TrustListRepair::keyringAnswered() {
+    if (!*state_.unreadableTrustList) {
+        return;
+    }
+    try {
+        readAgain();
+        sessionLogger.notice("The list of approved devices is read again");
+    } catch (const std::exception& failure) {
+        sessionLogger.error("The list of approved devices still cannot be read: {}", failure.what());
+    }
+}
+
 void TrustListRepair::startAnew() {
     if (!*state_.unreadableTrustList) {
         return;

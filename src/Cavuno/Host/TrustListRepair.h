@@ -19,6 +19,9 @@ public:
 
     /// Reads the stored list again, and approves there the devices approved meanwhile. Throws why not.
     void readAgain();
+    /// The keyring has just given the node's key, so a list that it held back, while locked or not running, can be
+    /// read now. Does what `readAgain` does, and leaves the reason in `unreadableTrustList` if that fails.
+    void keyringAnswered();
     /// Keeps the stored list aside in the keyring, and starts it anew with the devices approved meanwhile. Throws why
     /// not, having changed nothing that was stored.
     void startAnew();

@@ -340,6 +340,53 @@ TEST_F(HostPairingFlow, AnAllowForADeviceThatWentWithoutAWordSavesNothingAndSays
     EXPECT_THAT(again.history(), ElementsAre(pairNonce, hello, paired, displayList, hostInfo));
 }
 
+// What the panel says of a device that went away before it was allowed is over once that device has paired, by either
+// way, or has been forgotten; another device's pairing leaves it.
+TEST_F(HostPairingFlow, WhatIsSaidOfADeviceThatWentAwayLastsOnlyUntilItPairsOrIsForgotten) {
+    const std::string told = "Laptop went away before it was allowed, so nothing was saved. It can ask to pair again.";
+    const struct {
+        const char* name;
+        std::function<void(FakeHost&, const std::string& nodeID)> settle;
+    } endings[] = {
+        {"paired by request",
+         [](FakeHost& host, const std::string& nodeID) {
+             ScriptedViewer& again = host.rig.connect(nodeID);
+             again.hello("Laptop");
+             again.requestPairing();
+             host.model().resolvePairPrompt(host.model().pairPrompt.get()->id, Outcome::allowed);
+         }},
+        {"paired by link",
+         [](FakeHost& host, const std::string& nodeID) {
+             host.model().newPairingOffer();
+             host.settle();
+             ScriptedViewer& again = host.rig.connect(nodeID);
+             again.hello("Laptop");
+             again.pair(host.model().pairingInvite()->token);
+         }},
+        {"listed without pairing, as by reading the list again, then forgotten",
+         [](FakeHost& host, const std::string& nodeID) {
+             host.model().approvedDevices.change(
+                 [&](ApprovedDevices& devices) { devices.approve({nodeID, "Laptop"}); });
+             host.model().forget(nodeID);
+         }},
+    };
+    for (const auto& [name, settle] : endings) {
+        SCOPED_TRACE(name);
+        FakeHost host;
+        ScriptedViewer& viewer = host.rig.requestPairing("Laptop");
+        host.rig.hostEnd(viewer).losePeer();
+        host.model().resolvePairPrompt(host.model().pairPrompt.get()->id, Outcome::allowed);
+        host.settle();
+        ASSERT_THAT(*host.model().lastError, Optional(told));
+        host.rig.pairByLink("Phone").expect<Messages::DisplayList>();
+        EXPECT_THAT(*host.model().lastError, Optional(told)) << "Phone is another device";
+
+        settle(host, viewer.nodeID());
+        host.settle();
+        EXPECT_EQ(*host.model().lastError, std::nullopt);
+    }
+}
+
 TEST_F(HostPairingFlow, OnlyPromptsCountTowardsThePauseOfRequests) {
     for (int round = 0; round < 3; ++round) {
         ScriptedViewer& abandoner = rig.connect();

@@ -210,6 +210,25 @@ TEST_F(HostStartUp, AFailedBindingIsShownToBothRolesAndTriedAgainUntilItWorks) {
     EXPECT_EQ(*model().lastError, std::nullopt);
 }
 
+// A retry that fails as the last one did has nothing new to say, and must not hide what has happened since.
+TEST_F(HostStartUp, ABindingThatFailsAgainAlikeLeavesANewerErrorShown) {
+    rig.bindFailure = "no sockets";
+    EXPECT_EQ(*model().lastError, "Remote access: no sockets");
+    rig.defaults.failure = "No space left on device";
+    model().answerWallpaperNotice(true);
+    const std::string newer = "Couldn’t save your answer: No space left on device";
+    EXPECT_EQ(*model().lastError, newer);
+    executor.advance(30s);
+    EXPECT_EQ(*model().lastError, newer);
+
+    rig.bindFailure = "no addresses";
+    executor.advance(10s);
+    EXPECT_EQ(*model().lastError, "Remote access: no addresses") << "another reason is news";
+    rig.bindFailure.reset();
+    executor.advance(10s);
+    EXPECT_EQ(*model().lastError, std::nullopt);
+}
+
 // The user dismissed the keyring's prompt at the start. Asking every ten seconds would be worse than useless.
 TEST_F(HostStartUp, ALockedKeyringKeepsViewersOutUntilItIsUnlockedWithoutAskingAgain) {
     int prompts = 0;
@@ -227,6 +246,70 @@ TEST_F(HostStartUp, ALockedKeyringKeepsViewersOutUntilItIsUnlockedWithoutAskingA
     executor.advance(3s);
     EXPECT_NE(*model().node, nullptr);
     EXPECT_EQ(model().statusLine().text, "Ready to connect");
+}
+
+// Unlocking the keyring brings hosting back by itself, and the approved devices with it: the user is not to find
+// every paired device turned away until Read It Again is pressed.
+TEST_F(HostStartUp, UnlockingTheKeyringReadsTheApprovedDevicesAgainAndKeepsThosePairedMeanwhile) {
+    const std::string tablet = rig.approve("Tablet");
+    rig.keychain.failure = Platform::KeychainError(Platform::KeychainError::Kind::locked, "The keyring is locked.");
+    rig.keychain.unlockPrompt = [] {};
+    rig.start();
+    EXPECT_THAT(*model().unreadableTrustList, Optional(HasSubstr("locked")));
+    model().approvedDevices.change([](ApprovedDevices& devices) { devices.approve({std::string(64, 'c'), "Phone"}); });
+
+    rig.keychain.failure.reset();
+    rig.keychain.unlockPrompt = nullptr;
+    executor.advance(10s);
+    EXPECT_EQ(model().statusLine().text, "Ready to connect");
+    EXPECT_EQ(*model().unreadableTrustList, std::nullopt);
+    EXPECT_THAT(rig.node->approvedNodeIDs(), testing::UnorderedElementsAre(tablet, std::string(64, 'c')));
+    EXPECT_THAT(rig.connect(tablet, Route::relay).enter(), Not(IsEmpty()));
+
+    rig.start();
+    EXPECT_THAT(rig.node->approvedNodeIDs(), testing::UnorderedElementsAre(tablet, std::string(64, 'c')));
+}
+
+// While the list cannot be read, a viewer that is not in memory may well be on it: advice to pair again would throw a
+// valid pairing away. Both ways in are covered: turned away at once, and after a hello on the local network.
+TEST_F(HostStartUp, AViewerTurnedAwayWhileTheListCannotBeReadIsToldSoAndNotToPairAgain) {
+    rig.keychain.items[trustList] = Base::toBytes("damaged");
+    ASSERT_THAT(*model().unreadableTrustList, Optional(Not(IsEmpty())));
+    for (const Route route : {Route::relay, Route::local}) {
+        ScriptedViewer& viewer = rig.connect({}, route);
+        viewer.hello();
+        viewer.send(Messages::Ping{});
+        EXPECT_THAT(viewer.expect<Messages::Notice>().text,
+                    StartsWith("The computer can’t read its list of approved devices now"));
+        EXPECT_FALSE(viewer.isClosed()) << "it has a moment to read why";
+        executor.advance(1s);
+        EXPECT_TRUE(viewer.isClosed());
+    }
+
+    model().trustListRepair().startAnew();
+    ScriptedViewer& stranger = rig.connect({}, Route::relay);
+    stranger.hello();
+    executor.advance(1s);
+    EXPECT_TRUE(stranger.isClosed());
+    EXPECT_THAT(stranger.take<Messages::Notice>(), IsEmpty()) << "a readable list says nothing to strangers";
+}
+
+// A bare X session, or a desktop that runs no keyring: the user is to learn what is missing, and how to get it.
+TEST_F(HostStartUp, WithoutAKeyringTheHostSaysWhatIsMissingAndHowToGetIt) {
+    rig.keychain.failure = Platform::KeychainError(Platform::KeychainError::Kind::unavailable, "no such service");
+    const std::string missing = "This desktop runs no keyring (a Secret Service, such as gnome-keyring).";
+    EXPECT_EQ(*model().lastError, "Remote access: " + missing);
+    EXPECT_EQ(*model().unreadableTrustList, missing);
+    EXPECT_EQ(model().statusLine(),
+              (HostStatusLine{"Not accepting connections",
+                              "Install gnome-keyring, or turn on another Secret Service such as KeePassXC’s, and "
+                              "Cavuno goes on by itself.",
+                              HostStatusLine::Tone::warning}));
+
+    rig.keychain.failure.reset();
+    executor.advance(10s);
+    EXPECT_EQ(model().statusLine().text, "Ready to connect");
+    EXPECT_EQ(*model().unreadableTrustList, std::nullopt);
 }
 
 TEST_F(HostStartUp, AKeyOfTheWrongLengthIsLeftAloneAndTheWayOutIsNamed) {

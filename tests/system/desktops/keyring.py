@@ -29,6 +29,28 @@ Secret.Item.create_sync(collection, None, name, " ".join(name.values()), value, 
 """
 
 
+_UNLOCK = """
+import sys
+from gi.repository import Gio, GLib
+bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+def call(path, interface, method, arguments, reply):
+    return bus.call_sync("org.freedesktop.secrets", path, interface, method, arguments, GLib.VariantType(reply),
+                         Gio.DBusCallFlags.NONE, -1)
+service = "/org/freedesktop/secrets"
+session = call(service, "org.freedesktop.Secret.Service", "OpenSession",
+               GLib.Variant("(sv)", ("plain", GLib.Variant("s", ""))), "(vo)")[1]
+secret = (session, b"", sys.argv[1].encode(), "text/plain")
+# The way the desktop's own login unlocks it, as this desktop has no prompter.
+call(service, "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface", "UnlockWithMasterPassword",
+     GLib.Variant("(o(oayays))", ("/org/freedesktop/secrets/collection/login", secret)), "()")
+"""
+
+
+def unlock_keyring(computer, password="password"):
+    """Unlocks the login keyring, as a user would who typed its password."""
+    computer.run("/usr/bin/python3", "-c", _UNLOCK, password)
+
+
 def read_keyring(computer):
     """Every item, by its service and account joined by a space, as base64 text."""
     return json.loads(computer.run("/usr/bin/python3", "-c", _READ))

@@ -74,6 +74,14 @@ QWidget* missingPermissionRow(HostModel& model, HostPermission permission) {
     return firstThatFits({row({}, {problem(), spacer(), remedy()}), column({.spacing = 6}, {problem(), remedy()})});
 }
 
+/// Reasons come from the keyring or from us, and not all of them end as a sentence does.
+std::string asSentence(std::string reason) {
+    if (!reason.ends_with('.') && !reason.ends_with('!') && !reason.ends_with('?')) {
+        reason += '.';
+    }
+    return reason;
+}
+
 } // namespace
 
 QWidget* statusLineView(const HostModel& model, Font font) {
@@ -179,9 +187,9 @@ QWidget* trustListNotice(HostModel& model) {
             {.spacing = 6},
             {
                 label("exclamationmark.triangle",
-                      localized("The stored list of devices can’t be read ({}). Devices paired now are approved only "
-                                "until Cavuno quits.",
-                                *reason),
+                      localized("Couldn’t read the list of approved devices: {} Devices paired now are approved "
+                                "only until Cavuno quits.",
+                                asSentence(*reason)),
                       {.font = Fonts::callout, .color = Colors::secondary}),
                 row({},
                     {
