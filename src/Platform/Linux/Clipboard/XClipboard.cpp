@@ -89,6 +89,21 @@ std::int64_t XClipboard::changeCount() const {
     return changeCount_;
 }
 
+Base::Hold XClipboard::watch(Base::Executor& executor, std::function<void()> onChange) {
+    auto watcher = std::make_shared<Watcher>(executor, std::move(onChange));
+    {
+        const std::lock_guard lock(mutex_);
+        watcher_ = watcher;
+    }
+    return Base::Hold([this, watcher] {
+        watcher->onChange = {};
+        const std::lock_guard lock(mutex_);
+        if (watcher_ == watcher) {
+            watcher_.reset();
+        }
+    });
+}
+
 Base::Task<std::vector<std::string>> XClipboard::types() {
     auto list = co_await read("TARGETS", maxTargets * sizeof(xcb_atom_t));
     if (!list) {
@@ -128,6 +143,7 @@ void XClipboard::write(std::string text, Visibility visibility) {
     ++changeCount_;
     ++unconfirmedWrites_;
     holdsOurText_ = true;
+    counted();
     post(
         [this, text = std::move(text), visibility]() mutable { selection_->owner.offer(std::move(text), visibility); });
 }
@@ -137,6 +153,7 @@ void XClipboard::clear() {
     const std::lock_guard lock(mutex_);
     if (std::exchange(holdsOurText_, false)) {
         ++changeCount_;
+        counted();
         post([this] { selection_->owner.withdraw(); });
     }
 }
@@ -185,6 +202,17 @@ void XClipboard::ownerChanged(xcb_window_t owner, xcb_timestamp_t time) {
         ++changeCount_;
         holdsOurText_ = false;
         selection_->owner.withdraw();
+        counted();
+    }
+}
+
+void XClipboard::counted() {
+    if (watcher_) {
+        watcher_->executor.post([watcher = watcher_] {
+            if (const std::function<void()> onChange = watcher->onChange) {
+                onChange();
+            }
+        });
     }
 }
 
