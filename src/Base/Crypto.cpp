@@ -30,6 +30,12 @@ SHA256Digest hmacSHA256(ByteView key, ByteView message) {
 }
 
 void wipe(std::string& secret) {
+    secret.resize(secret.capacity()); // Within the storage that it has, so it stays where it is.
+    wipe(std::span(secret));
+    secret.clear();
+}
+
+void wipe(std::span<char> secret) {
     OPENSSL_cleanse(secret.data(), secret.size());
 }
 
