@@ -6,6 +6,7 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace Base {
@@ -37,6 +38,12 @@ void wipe(std::string& secret) {
 
 void wipe(std::span<char> secret) {
     OPENSSL_cleanse(secret.data(), secret.size());
+}
+
+std::string secretStorage(std::size_t size) {
+    std::string storage;
+    storage.reserve(std::max(size, storage.capacity() + 1));
+    return storage;
 }
 
 void fillRandom(std::span<std::uint8_t> bytes) {

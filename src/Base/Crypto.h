@@ -21,6 +21,10 @@ using SHA256Digest = std::array<std::uint8_t, 32>;
 void wipe(std::string& secret);
 void wipe(std::span<char> secret);
 
+/// An empty string with room for `size` bytes, kept outside the string itself however few: a secret in it moves without
+/// leaving a copy behind in the string that it leaves.
+[[nodiscard]] std::string secretStorage(std::size_t size);
+
 /// Bytes from the system's secure random source.
 void fillRandom(std::span<std::uint8_t> bytes);
 [[nodiscard]] Bytes randomBytes(std::size_t count);

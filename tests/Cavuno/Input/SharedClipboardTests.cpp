@@ -229,6 +229,16 @@ TEST_F(ClipboardOnX11, ATextConcealedBeforeAViewerWatchesStaysConcealed) {
     EXPECT_EQ(poll(), marker);
 }
 
+// A text in a string's own storage leaves a copy in every string that it is moved out of on its way.
+TEST_F(ClipboardOnX11, AShortTextIsReadWhereMovingItLeavesNoCopy) {
+    for (const auto& [bytes, target] : {std::pair{"hunter2", "UTF8_STRING"}, {"caf\xE9", "STRING"}}) {
+        copy(bytes, target);
+        const std::optional<std::string> text = Testing::await(loop, clipboard.text(limit));
+        ASSERT_TRUE(text) << target;
+        EXPECT_GT(text->capacity(), std::string().capacity()) << target;
+    }
+}
+
 TEST_F(ClipboardOnX11, ClearingTakesBackOnlyOurOwnText) {
     clipboard.write("invite", Visibility::concealed);
     const std::int64_t written = clipboard.changeCount();

@@ -23,8 +23,7 @@ constexpr std::array<std::string_view, 3> textTargets{"UTF8_STRING", "text/plain
 
 // Straight into UTF-8, since the text may be a secret that no other copy should hold.
 std::string fromLatin1(std::string_view bytes) {
-    std::string text;
-    text.reserve(bytes.size() * 2);
+    std::string text = Base::secretStorage(bytes.size() * 2);
     for (const unsigned char byte : bytes) {
         if (byte < 0x80) {
             text += static_cast<char>(byte);
@@ -130,7 +129,7 @@ Base::Task<std::optional<std::string>> XClipboard::text(std::size_t maxBytes) {
         co_return std::nullopt;
     }
     std::string text = data->type == XCB_ATOM_STRING ? fromLatin1(data->bytes) : std::move(data->bytes);
-    Base::wipe(data->bytes);
+    Base::wipe(data->bytes); // What the text was made from, or moved out of.
     if (text.size() > maxBytes || !Base::isValidUTF8(text)) {
         Base::wipe(text);
         co_return std::nullopt;
@@ -139,13 +138,17 @@ Base::Task<std::optional<std::string>> XClipboard::text(std::size_t maxBytes) {
 }
 
 void XClipboard::write(std::string text, Visibility visibility) {
+    // On its way to the clipboard's thread it moves from string to string, each of which would keep a short text.
+    std::string held = Base::secretStorage(text.size());
+    held += text;
+    Base::wipe(text);
     const std::lock_guard lock(mutex_);
     ++changeCount_;
     ++unconfirmedWrites_;
     holdsOurText_ = true;
     counted();
     post(
-        [this, text = std::move(text), visibility]() mutable { selection_->owner.offer(std::move(text), visibility); });
+        [this, text = std::move(held), visibility]() mutable { selection_->owner.offer(std::move(text), visibility); });
 }
 
 // We stay the owner, of nothing: giving the selection up could hit what someone has copied this very moment.
