@@ -6,6 +6,7 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace Base {
@@ -30,7 +31,19 @@ SHA256Digest hmacSHA256(ByteView key, ByteView message) {
 }
 
 void wipe(std::string& secret) {
+    secret.resize(secret.capacity()); // Within the storage that it has, so it stays where it is.
+    wipe(std::span(secret));
+    secret.clear();
+}
+
+void wipe(std::span<char> secret) {
     OPENSSL_cleanse(secret.data(), secret.size());
+}
+
+std::string secretStorage(std::size_t size) {
+    std::string storage;
+    storage.reserve(std::max(size, storage.capacity() + 1));
+    return storage;
 }
 
 void fillRandom(std::span<std::uint8_t> bytes) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Base/Executor.h"
 #include "Base/Task.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +28,9 @@ public:
 
     /// Rises whenever anyone copies or clears; for `write` and `clear`, before they return.
     [[nodiscard]] virtual std::int64_t changeCount() const = 0;
+    /// Calls `onChange` on `executor` after the count has risen, while the hold lasts; one call may stand for several
+    /// changes. One watcher at a time, and the clipboard outlives its hold.
+    virtual Base::Hold watch(Base::Executor& executor, std::function<void()> onChange) = 0;
 
     /// The forms in which the contents are offered. Empty when there are none, or their program does not answer.
     [[nodiscard]] virtual Base::Task<std::vector<std::string>> types() = 0;

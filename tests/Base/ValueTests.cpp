@@ -36,6 +36,21 @@ TEST(Bytes, EncodingsMatchKnownValuesAndRefuseOtherSpellings) {
     }
 }
 
+// A short text lives in the string itself, and moving it out leaves its characters there; a text made shorter leaves
+// the rest of it in the spare capacity.
+TEST(Crypto, AWipeLeavesNoCharacterOfTheSecretAnywhereInTheString) {
+    std::string movedFrom = "hunter2";
+    const std::string taken = std::move(movedFrom);
+    std::string shortened = "a passphrase that is kept on the heap";
+    shortened.resize(4);
+    std::string whole = taken;
+    for (std::string* secret : {&movedFrom, &shortened, &whole}) {
+        wipe(*secret);
+        EXPECT_EQ(std::string_view(secret->data(), secret->capacity()).find_first_not_of('\0'), std::string_view::npos)
+            << std::string_view(secret->data(), secret->capacity());
+    }
+}
+
 TEST(UUID, ReadsEitherCaseAndWritesUpperCase) {
     EXPECT_EQ(UUID::parse("e621e1f8-c36c-495a-93fc-0c247a3e6e5f")->text(), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
     for (const auto text : {"", "e621e1f8c36c495a93fc0c247a3e6e5f", "e621e1f8-c36c-495a-93fc-0c247a3e6e--",

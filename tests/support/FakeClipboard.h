@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Watchers.h"
 #include "Platform/Clipboard.h"
 
 #include <functional>
@@ -15,7 +16,7 @@ public:
     /// Further types that the next contents are offered in, such as other programs' marks.
     std::vector<std::string> marks;
     int textReads = 0;
-    /// Runs while the text is being read.
+    /// Runs while the text is next read.
     std::function<void()> duringRead = [] {};
 
     /// Another program copies `text`, or something that is not text.
@@ -25,9 +26,17 @@ public:
         marks.clear();
         isOwn_ = false;
         ++changeCount_;
+        if (executor_) {
+            executor_->post([watchers = watchers_] { watchers.notify(); });
+        }
     }
 
     [[nodiscard]] std::int64_t changeCount() const override { return changeCount_; }
+
+    Base::Hold watch(Base::Executor& executor, std::function<void()> onChange) override {
+        executor_ = &executor;
+        return watchers_.add(std::move(onChange));
+    }
 
     [[nodiscard]] Base::Task<std::vector<std::string>> types() override {
         std::vector<std::string> types{contents ? "text/plain" : "image/png"};
@@ -40,7 +49,7 @@ public:
 
     [[nodiscard]] Base::Task<std::optional<std::string>> text(std::size_t maxBytes) override {
         ++textReads;
-        duringRead();
+        std::exchange(duringRead, [] {})();
         const bool fits = contents && contents->size() <= maxBytes;
         co_return fits ? contents : std::nullopt;
     }
@@ -59,6 +68,8 @@ public:
 private:
     std::int64_t changeCount_ = 0;
     bool isOwn_ = false;
+    Base::Executor* executor_ = nullptr;
+    Base::Watchers<> watchers_;
 };
 
 } // namespace Testing

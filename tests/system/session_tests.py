@@ -11,6 +11,17 @@ from system_test import SystemTest, main
 
 BLACK = (0, 0, 0)
 
+# Copies its argument as this desktop's password managers do, marked as a secret, and holds it until it is stopped.
+PASSWORD_MANAGER = """
+import sys, tkinter
+root = tkinter.Tk()
+root.withdraw()
+root.clipboard_clear()
+root.clipboard_append(sys.argv[1])
+root.clipboard_append("secret", type="x-kde-passwordManagerHint")
+root.mainloop()
+"""
+
 
 def is_near(color, wanted):
     return all(abs(one - other) <= 6 for one, other in zip(color, wanted))
@@ -135,6 +146,23 @@ class Sessions(SystemTest):
         host.start("sh", "-c", "sleep 1; printf ordinary | xclip -quiet -selection clipboard")
         wait_for(lambda: "Clipboard to client: 8 bytes" in host.cavuno.output, "ordinary text to be shared")
         self.assertNotRegex(host.cavuno.output, r"Clipboard to client: \d\d+ bytes")
+
+    def test_a_password_copied_before_the_viewer_connects_stays_concealed(self):
+        both = self.two_computers()
+        host = both.host
+        manager = host.start("python3", "-c", PASSWORD_MANAGER, "hunter2-secret")
+        targets = lambda: host.run("xclip", "-selection", "clipboard", "-t", "TARGETS", "-out", check=False)
+        wait_for(lambda: "x-kde-passwordManagerHint" in targets(), lambda: f"the password on the clipboard: {manager.output}")
+        both.pair_by_code()
+        wait_for(lambda: "Clipboard to client" in host.cavuno.output, "the clipboard to be shared")
+
+        # The password manager quits, and a clipboard manager takes its text over, unmarked.
+        manager.stop()
+        host.start("sh", "-c", "printf hunter2-secret | xclip -quiet -selection clipboard")
+        host.start("sh", "-c", "sleep 2; printf ordinary | xclip -quiet -selection clipboard")
+        wait_for(lambda: "Clipboard to client: 8 bytes" in host.cavuno.output, "ordinary text to be shared")
+        self.assertNotIn("Clipboard to client: 14 bytes", host.cavuno.output)
+        self.assertGreaterEqual(host.cavuno.output.count("Clipboard to client: 0 bytes, Mac is newer"), 2)
 
     def test_a_forgotten_device_stays_out(self):
         both = self.two_computers()

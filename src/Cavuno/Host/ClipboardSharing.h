@@ -8,7 +8,8 @@ namespace Cavuno {
 /// Exchanges clipboard text with the controlling viewer.
 class ClipboardSharing {
 public:
-    explicit ClipboardSharing(HostContext host) : host_(host), clipboard_(host.services.clipboard) {}
+    explicit ClipboardSharing(HostContext host)
+        : host_(host), clipboard_(host.services.executor, host.services.clipboard) {}
 
     /// The watch runs for as long as there is a controlling session.
     void startClipboardWatch();

@@ -6,11 +6,18 @@ namespace Cavuno {
 
 using namespace WimbraKit;
 
+SharedClipboard::SharedClipboard(Base::Executor& executor, Platform::Clipboard& pasteboard)
+    : executor_(executor), pasteboard_(pasteboard), sync_(pasteboard.changeCount()) {
+    changes_ = pasteboard_.watch(executor_, [this] { lookForSecrets(); });
+    lookForSecrets(); // What is there already.
+}
+
 Base::Task<std::optional<std::string>> SharedClipboard::poll() {
     const std::int64_t changeCount = pasteboard_.changeCount();
     const std::int64_t seen = sync_.seen();
     std::optional<std::string> text;
     if (changeCount != seen) {
+        co_await caughtUp(); // A secret that the look at an earlier change is reading is known before this is.
         text = co_await shareableText(changeCount);
         if (sync_.seen() != seen) {
             co_return std::nullopt; // Skipped during the read: these contents are now owed only as the marker.
@@ -34,16 +41,8 @@ Base::Task<std::optional<std::string>> SharedClipboard::shareableText(std::int64
     if (types.empty()) {
         co_return std::nullopt;
     }
+    // A secret among them is known already: every change is looked at for one.
     if (!ClipboardPolicy::isShareable(types)) {
-        // A secret is read only to be known again, when a clipboard manager offers the same text without the mark. A
-        // passing or generated text is no secret, and is not read at all.
-        if (std::ranges::count(types, Platform::Clipboard::concealedType) == 0) {
-            co_return std::nullopt;
-        }
-        if (std::optional<std::string> secret = co_await pasteboard_.text(WimbraProtocol::maxClipboardLength)) {
-            concealed_.remember(*secret);
-            Base::wipe(*secret);
-        }
         co_return std::nullopt;
     }
     std::optional<std::string> text = co_await pasteboard_.text(WimbraProtocol::maxClipboardLength);
@@ -53,6 +52,34 @@ Base::Task<std::optional<std::string>> SharedClipboard::shareableText(std::int64
     }
     co_return ClipboardSync::shareableText(
         types, [&] { return std::move(text); }, [&] { return pasteboard_.changeCount() == changeCount; });
+}
+
+Base::Task<> SharedClipboard::caughtUp() {
+    lookForSecrets();
+    co_await learning_.finished();
+}
+
+void SharedClipboard::lookForSecrets() {
+    if (!learning_.isActive()) {
+        learning_ = Base::spawn(executor_, learnSecrets());
+    }
+}
+
+// A secret is read only to be known again, when a clipboard manager offers the same text without the mark. A passing
+// or generated text is no secret, and is not read at all. Changes that come while a look is under way are looked at
+// after it, the last of them only.
+Base::Task<> SharedClipboard::learnSecrets() {
+    while (inspected_ != pasteboard_.changeCount()) {
+        inspected_ = pasteboard_.changeCount();
+        const std::vector<std::string> types = co_await pasteboard_.types();
+        if (std::ranges::count(types, Platform::Clipboard::concealedType) == 0) {
+            continue;
+        }
+        if (std::optional<std::string> secret = co_await pasteboard_.text(WimbraProtocol::maxClipboardLength)) {
+            concealed_.remember(*secret);
+            Base::wipe(*secret);
+        }
+    }
 }
 
 } // namespace Cavuno

@@ -250,5 +250,50 @@ TEST_F(HostClipboard, OnlyWhatIsCopiedWhileSharingLeavesAndNothingEchoes) {
     EXPECT_THAT(sentNext(), onlyTheMarker);
 }
 
+// A clipboard manager offers a password again, unmarked, once the password manager has let go of it. Whenever the host
+// saw it marked, with or without a viewer to send it to, it stays a secret.
+TEST_F(HostClipboard, ATextSeenConcealedAtAnyTimeIsNeverSentLater) {
+    using Messages::Clipboard;
+    constexpr auto concealed = Platform::Clipboard::Visibility::concealed;
+    const auto sentNext = [&](ScriptedViewer& viewer) {
+        executor.advance(1s);
+        return viewer.take<Clipboard>();
+    };
+    const auto onlyTheMarker = ElementsAre(Clipboard{""});
+    const auto copyConcealed = [&](const std::string& text) {
+        rig.clipboard.copy(text, concealed);
+        executor.advance(3s);
+        rig.clipboard.copy(std::nullopt);
+        executor.advance(1s);
+    };
+
+    rig.clipboard.copy("there when the host starts", concealed);
+    model();
+    executor.advance(3s);
+    copyConcealed("before any viewer");
+    ScriptedViewer& first = rig.admit();
+    rig.clipboard.copy("there when the host starts");
+    EXPECT_THAT(sentNext(first), onlyTheMarker);
+    rig.clipboard.copy("before any viewer");
+    EXPECT_THAT(sentNext(first), onlyTheMarker);
+
+    model().sharesClipboard = false;
+    copyConcealed("while sharing is off");
+    model().sharesClipboard = true;
+    EXPECT_THAT(sentNext(first), onlyTheMarker);
+    rig.clipboard.copy("while sharing is off");
+    EXPECT_THAT(sentNext(first), onlyTheMarker);
+
+    first.close();
+    copyConcealed("between viewers");
+    ScriptedViewer& second = rig.admit("Phone");
+    EXPECT_THAT(sentNext(second), onlyTheMarker);
+    rig.clipboard.copy("between viewers");
+    EXPECT_THAT(sentNext(second), onlyTheMarker);
+
+    rig.clipboard.copy("ordinary");
+    EXPECT_THAT(sentNext(second), ElementsAre(Clipboard{"ordinary"}));
+}
+
 } // namespace
 } // namespace Cavuno

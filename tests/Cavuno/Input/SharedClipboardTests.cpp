@@ -24,7 +24,7 @@ protected:
 
     Testing::ManualExecutor executor;
     Testing::FakeClipboard clipboard;
-    SharedClipboard shared{clipboard};
+    SharedClipboard shared{executor, clipboard};
 };
 
 TEST_F(ClipboardSharing, AViewerCannotOverwriteWhatItHasNotHeardOf) {
@@ -133,7 +133,7 @@ protected:
     Testing::TestDisplay display;
     Base::EventLoop loop;
     Platform::XClipboard clipboard{display.name(), 20s};
-    SharedClipboard shared{clipboard};
+    SharedClipboard shared{loop, clipboard};
     std::vector<std::unique_ptr<Testing::Process>> owners;
     Platform::XClipboard passwordManager{display.name()};
 };
@@ -212,6 +212,33 @@ TEST_F(ClipboardOnX11, AClipboardManagerCannotBringAConcealedTextOut) {
     EXPECT_EQ(poll(), "hunter3");
 }
 
+// The password manager quits after a viewer has connected, and a clipboard manager takes its text over, unmarked.
+TEST_F(ClipboardOnX11, ATextConcealedBeforeAViewerWatchesStaysConcealed) {
+    std::optional<Platform::XClipboard> quitting(std::in_place, display.name());
+    const std::int64_t before = clipboard.changeCount();
+    quitting->write("hunter2", Visibility::concealed);
+    ASSERT_TRUE(Testing::eventually([&] { return clipboard.changeCount() != before; }));
+    Testing::await(loop, shared.caughtUp()); // The seconds before a viewer connects.
+
+    shared.restart();
+    EXPECT_EQ(poll(), marker);
+    const std::int64_t owned = clipboard.changeCount();
+    quitting.reset();
+    ASSERT_TRUE(Testing::eventually([&] { return clipboard.changeCount() != owned; }));
+    copy("hunter2");
+    EXPECT_EQ(poll(), marker);
+}
+
+// A text in a string's own storage leaves a copy in every string that it is moved out of on its way.
+TEST_F(ClipboardOnX11, AShortTextIsReadWhereMovingItLeavesNoCopy) {
+    for (const auto& [bytes, target] : {std::pair{"hunter2", "UTF8_STRING"}, {"caf\xE9", "STRING"}}) {
+        copy(bytes, target);
+        const std::optional<std::string> text = Testing::await(loop, clipboard.text(limit));
+        ASSERT_TRUE(text) << target;
+        EXPECT_GT(text->capacity(), std::string().capacity()) << target;
+    }
+}
+
 TEST_F(ClipboardOnX11, ClearingTakesBackOnlyOurOwnText) {
     clipboard.write("invite", Visibility::concealed);
     const std::int64_t written = clipboard.changeCount();
@@ -228,7 +255,7 @@ TEST_F(ClipboardOnX11, ClearingTakesBackOnlyOurOwnText) {
 
 TEST_F(ClipboardOnX11, AnOwnerThatHangsDoesNotHangUs) {
     Platform::XClipboard impatient(display.name(), 100ms);
-    SharedClipboard sharing(impatient);
+    SharedClipboard sharing(loop, impatient);
     Testing::Process& owner = copy("stuck");
     ASSERT_TRUE(Testing::eventually([&] { return impatient.changeCount() > 0; }));
     owner.signal(SIGSTOP);

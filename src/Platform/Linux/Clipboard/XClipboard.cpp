@@ -23,8 +23,7 @@ constexpr std::array<std::string_view, 3> textTargets{"UTF8_STRING", "text/plain
 
 // Straight into UTF-8, since the text may be a secret that no other copy should hold.
 std::string fromLatin1(std::string_view bytes) {
-    std::string text;
-    text.reserve(bytes.size() * 2);
+    std::string text = Base::secretStorage(bytes.size() * 2);
     for (const unsigned char byte : bytes) {
         if (byte < 0x80) {
             text += static_cast<char>(byte);
@@ -89,6 +88,21 @@ std::int64_t XClipboard::changeCount() const {
     return changeCount_;
 }
 
+Base::Hold XClipboard::watch(Base::Executor& executor, std::function<void()> onChange) {
+    auto watcher = std::make_shared<Watcher>(executor, std::move(onChange));
+    {
+        const std::lock_guard lock(mutex_);
+        watcher_ = watcher;
+    }
+    return Base::Hold([this, watcher] {
+        watcher->onChange = {};
+        const std::lock_guard lock(mutex_);
+        if (watcher_ == watcher) {
+            watcher_.reset();
+        }
+    });
+}
+
 Base::Task<std::vector<std::string>> XClipboard::types() {
     auto list = co_await read("TARGETS", maxTargets * sizeof(xcb_atom_t));
     if (!list) {
@@ -115,7 +129,7 @@ Base::Task<std::optional<std::string>> XClipboard::text(std::size_t maxBytes) {
         co_return std::nullopt;
     }
     std::string text = data->type == XCB_ATOM_STRING ? fromLatin1(data->bytes) : std::move(data->bytes);
-    Base::wipe(data->bytes);
+    Base::wipe(data->bytes); // What the text was made from, or moved out of.
     if (text.size() > maxBytes || !Base::isValidUTF8(text)) {
         Base::wipe(text);
         co_return std::nullopt;
@@ -124,12 +138,17 @@ Base::Task<std::optional<std::string>> XClipboard::text(std::size_t maxBytes) {
 }
 
 void XClipboard::write(std::string text, Visibility visibility) {
+    // On its way to the clipboard's thread it moves from string to string, each of which would keep a short text.
+    std::string held = Base::secretStorage(text.size());
+    held += text;
+    Base::wipe(text);
     const std::lock_guard lock(mutex_);
     ++changeCount_;
     ++unconfirmedWrites_;
     holdsOurText_ = true;
+    counted();
     post(
-        [this, text = std::move(text), visibility]() mutable { selection_->owner.offer(std::move(text), visibility); });
+        [this, text = std::move(held), visibility]() mutable { selection_->owner.offer(std::move(text), visibility); });
 }
 
 // We stay the owner, of nothing: giving the selection up could hit what someone has copied this very moment.
@@ -137,6 +156,7 @@ void XClipboard::clear() {
     const std::lock_guard lock(mutex_);
     if (std::exchange(holdsOurText_, false)) {
         ++changeCount_;
+        counted();
         post([this] { selection_->owner.withdraw(); });
     }
 }
@@ -185,6 +205,17 @@ void XClipboard::ownerChanged(xcb_window_t owner, xcb_timestamp_t time) {
         ++changeCount_;
         holdsOurText_ = false;
         selection_->owner.withdraw();
+        counted();
+    }
+}
+
+void XClipboard::counted() {
+    if (watcher_) {
+        watcher_->executor.post([watcher = watcher_] {
+            if (const std::function<void()> onChange = watcher->onChange) {
+                onChange();
+            }
+        });
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Platform/Linux/Clipboard/XSelectionOwner.h"
 
+#include "Base/Crypto.h"
 #include "Base/Text.h"
 #include "Platform/Linux/X11/XItems.h"
 
@@ -14,11 +15,22 @@ constexpr auto transferLifetime = 60s;
 
 /// Nothing when `text` has a character beyond Latin-1.
 std::optional<std::string> toLatin1(std::string_view text) {
-    const std::u32string scalars = Base::scalars(text);
-    if (std::ranges::any_of(scalars, [](char32_t scalar) { return scalar > 0xFF; })) {
-        return std::nullopt;
+    std::u32string scalars = Base::scalars(text);
+    std::optional<std::string> latin1;
+    if (std::ranges::none_of(scalars, [](char32_t scalar) { return scalar > 0xFF; })) {
+        latin1 = Base::secretStorage(scalars.size());
+        latin1->append(scalars.begin(), scalars.end());
     }
-    return std::string(scalars.begin(), scalars.end());
+    Base::wipe({reinterpret_cast<char*>(scalars.data()), scalars.size() * sizeof(char32_t)});
+    return latin1;
+}
+
+/// What we offer may be a secret, and goes with the last transfer of it.
+std::shared_ptr<const std::string> heldForPasting(std::string bytes) {
+    return {new std::string(std::move(bytes)), [](const std::string* held) {
+                Base::wipe(*const_cast<std::string*>(held));
+                delete held;
+            }};
 }
 
 } // namespace
@@ -33,7 +45,7 @@ XSelectionOwner::XSelectionOwner(Base::Executor& executor, const XConnection& x,
 
 void XSelectionOwner::offer(std::string text, Clipboard::Visibility visibility) {
     const auto add = [&](std::initializer_list<std::string_view> targets, std::string bytes) {
-        const auto shared = std::make_shared<const std::string>(std::move(bytes));
+        const auto shared = heldForPasting(std::move(bytes));
         for (const std::string_view target : targets) {
             offers_.push_back({x_.atom(target), shared});
         }

@@ -12,11 +12,11 @@ namespace {
 // die of writing to a window that is gone, and the user would lose what they had copied.
 constexpr auto abandonedLifetime = 60s;
 
-// What arrives may be a secret, so a buffer that has to grow leaves no copy behind in the memory it gives back.
+// What arrives may be a secret, so a buffer that has to grow leaves no copy behind in the memory it gives back, and
+// none is ever so short that moving it would leave one.
 void append(std::string& bytes, std::string_view piece) {
-    if (bytes.size() + piece.size() > bytes.capacity()) {
-        std::string grown;
-        grown.reserve(std::max(bytes.size() + piece.size(), 2 * bytes.capacity()));
+    if (bytes.size() + piece.size() > bytes.capacity() || bytes.capacity() < Base::secretStorage(0).capacity()) {
+        std::string grown = Base::secretStorage(std::max(bytes.size() + piece.size(), 2 * bytes.capacity()));
         grown += bytes;
         Base::wipe(bytes);
         bytes = std::move(grown);
@@ -90,6 +90,7 @@ void XSelectionReader::receive(xcb_window_t window, Transfer& transfer) {
         transfer.data.type = piece->type;
         append(transfer.data.bytes, {static_cast<const char*>(xcb_get_property_value(piece.get())), length});
     }
+    Base::wipe({static_cast<char*>(xcb_get_property_value(piece.get())), length});
     if (!transfer.isIncremental || length == 0) {
         transfer.result.resolve(std::move(transfer.data));
         end(window);
