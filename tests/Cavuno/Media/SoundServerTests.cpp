@@ -215,8 +215,8 @@ TEST_P(SoundServerTest, AnApplicationMovedDuringTheCaptureIsHeardOnceWhereverItP
     host->mute.restore();
 }
 
-// Each move between the capture sink and two devices, in every direction: once settled, the viewer hears the tone at
-// its own level, and never twice for as long as it stays.
+// Each move between the capture sink and two devices, in every direction: the tone is soon captured at its own level,
+// never twice for as long as it stays, and the viewer hears it so.
 TEST_P(SoundServerTest, AnApplicationMovedToAndFroIsHeardOnceAfterEveryMove) {
     constexpr int rounds = 4;
     // Every way between the three, once a round.
@@ -260,7 +260,9 @@ TEST_P(SoundServerTest, AnApplicationMovedToAndFroIsHeardOnceAfterEveryMove) {
                 const double level = host->capturedLevel(hostTone);
                 levels.lowest = std::min(levels.lowest, level);
                 levels.highest = std::max(levels.highest, level);
-                EXPECT_NEAR(level, toneAmplitude, 0.1) << "round " << round << ", " << move << ", look " << look;
+                // Not below: a stream's own recording begins a moment after it has left our sink, which may still
+                // lie ahead of the capture here.
+                EXPECT_LT(level, toneAmplitude + 0.1) << "round " << round << ", " << move << ", look " << look;
             }
             EXPECT_EQ(recordings(), expected) << "round " << round << ", " << move;
             const double heard = Testing::toneLevel(viewerServer->listen(), hostTone);
