@@ -1,12 +1,21 @@
 """The host's sound on the servers that desktops run, as their users hear it."""
 
 import signal
+import time
 
 from desktops import Computer, Services, wait_for
 from system_test import SystemTest, main
 
 
 class Sound(SystemTest):
+    def _with_a_headset_and_a_tone(self, server):
+        """A host with a second device, and an application that plays 440 Hz on the default one; and a viewer."""
+        services = Services(sound=server)
+        both = self.two_computers(Computer("studio", services=services), Computer("laptop", (1600, 1000), services))
+        both.host.run("pactl", "load-module", "module-null-sink", "sink_name=headset", "sink_properties=monitor.channel-volumes=true")
+        both.host.play_tone(440)
+        return both
+
     def test_every_application_is_heard_at_the_viewer_and_put_back_after_a_crash_on_PulseAudio(self):
         self._every_application_is_heard_at_the_viewer_and_put_back_after_a_crash("pulseaudio")
 
@@ -14,11 +23,8 @@ class Sound(SystemTest):
         self._every_application_is_heard_at_the_viewer_and_put_back_after_a_crash("pipewire")
 
     def _every_application_is_heard_at_the_viewer_and_put_back_after_a_crash(self, server):
-        services = Services(sound=server)
-        both = self.two_computers(Computer("studio", services=services), Computer("laptop", (1600, 1000), services))
+        both = self._with_a_headset_and_a_tone(server)
         host, viewer = both.host, both.viewer
-        host.run("pactl", "load-module", "module-null-sink", "sink_name=headset", "sink_properties=monitor.channel-volumes=true")
-        host.play_tone(440)
         # An application that the user once moved to the headset, where the server keeps it.
         host.play_tone(660, sink="headset")
 
@@ -36,6 +42,26 @@ class Sound(SystemTest):
         self.assertEqual(host.sink_of("tone 660"), "headset")
         self.assertTrue(host.hears(660, "headset"))
         self.assertNotIn("cavuno", host.run("pactl", "list", "short", "sinks"))
+
+    def test_an_application_moved_off_the_capture_and_back_is_heard_once_on_PulseAudio(self):
+        self._an_application_moved_off_the_capture_and_back_is_heard_once("pulseaudio")
+
+    def test_an_application_moved_off_the_capture_and_back_is_heard_once_on_PipeWire(self):
+        self._an_application_moved_off_the_capture_and_back_is_heard_once("pipewire")
+
+    def _an_application_moved_off_the_capture_and_back_is_heard_once(self, server):
+        both = self._with_a_headset_and_a_tone(server)
+        host, viewer = both.host, both.viewer
+        both.pair_by_code()
+        wait_for(lambda: viewer.hears(440), "the application at the viewer")
+        once = viewer.level(440)
+
+        # Where it then stays is heard a moment later, at the same level: neither lost nor recorded twice.
+        for sink in ["speakers", "cavuno_capture", "headset", "cavuno_capture"] * 2:
+            host.move("tone 440", sink)
+            time.sleep(2)
+            level = viewer.level(440)
+            self.assertAlmostEqual(level / once, 1, delta=0.3, msg=f"on {sink}: {level:.0f}, once {once:.0f}")
 
 
 if __name__ == "__main__":

@@ -20,6 +20,8 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <iostream>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -208,6 +210,71 @@ TEST_P(SoundServerTest, AnApplicationMovedDuringTheCaptureIsHeardOnceWhereverItP
             << hostServer.control({"list", "short", "sinks"});
         (void)main.runUntil([] { return false; }, 500ms);
         EXPECT_NEAR(host->capturedLevel(hostTone), toneAmplitude, 0.05) << sink;
+    }
+    host->capture.reset();
+    host->mute.restore();
+}
+
+// Each move between the capture sink and two devices, in every direction: the tone is soon captured at its own level,
+// never twice for as long as it stays, and the viewer hears it so.
+TEST_P(SoundServerTest, AnApplicationMovedToAndFroIsHeardOnceAfterEveryMove) {
+    constexpr int rounds = 4;
+    // Every way between the three, once a round.
+    const std::vector<std::string> route = {"speakers", "headset",  "cavuno_capture",
+                                            "headset",  "speakers", "cavuno_capture"};
+    hostServer.addSink("headset");
+    startHostAndViewer();
+    host->mute.muteDefaultOutput();
+    const auto tone = hostServer.playTone(hostTone, "cavuno_capture", "moving");
+    ASSERT_TRUE(eventuallyPlays(*viewerServer));
+    // Each server mixes the two channels into the one listened to in its own way.
+    const double once = Testing::toneLevel(viewerServer->listen(), hostTone);
+
+    struct Levels {
+        double lowest = 1;
+        double highest = 0;
+        double viewerLowest = 1;
+        double viewerHighest = 0;
+    };
+    std::map<std::string, Levels> byMove;
+    std::string from = "cavuno_capture";
+    for (int round = 0; round < rounds; ++round) {
+        for (const std::string& sink : route) {
+            const std::string move = from + " -> " + sink;
+            hostServer.move("moving", sink);
+            const int expected = sink == "cavuno_capture" ? 1 : 2;
+            const auto isHeardOnce = [&] {
+                main.runOnce();
+                const double level = host->capturedLevel(hostTone);
+                return recordings() == expected && level > 0.4 && level < 0.6;
+            };
+            // Not just once some later change of the server's has brought the capture up to date.
+            ASSERT_TRUE(Testing::eventually(isHeardOnce, 2s))
+                << "round " << round << ", " << move << ": " << recordings() << " recordings, level "
+                << host->capturedLevel(hostTone) << "\n"
+                << hostServer.control({"list", "short", "sink-inputs"}) << "\n"
+                << hostServer.control({"list", "short", "source-outputs"});
+            Levels& levels = byMove[move];
+            for (int look = 0; look < 10; ++look) {
+                (void)main.runUntil([] { return false; }, 100ms);
+                const double level = host->capturedLevel(hostTone);
+                levels.lowest = std::min(levels.lowest, level);
+                levels.highest = std::max(levels.highest, level);
+                // Not below: a stream's own recording begins a moment after it has left our sink, which may still
+                // lie ahead of the capture here.
+                EXPECT_LT(level, toneAmplitude + 0.1) << "round " << round << ", " << move << ", look " << look;
+            }
+            EXPECT_EQ(recordings(), expected) << "round " << round << ", " << move;
+            const double heard = Testing::toneLevel(viewerServer->listen(), hostTone);
+            levels.viewerLowest = std::min(levels.viewerLowest, heard);
+            levels.viewerHighest = std::max(levels.viewerHighest, heard);
+            EXPECT_NEAR(heard, once, 0.15) << "round " << round << ", " << move;
+            from = sink;
+        }
+    }
+    for (const auto& [move, levels] : byMove) {
+        std::cout << fmt::format("{:34} captured {:.3f}..{:.3f}, viewer {:.3f}..{:.3f}\n", move, levels.lowest,
+                                 levels.highest, levels.viewerLowest, levels.viewerHighest);
     }
     host->capture.reset();
     host->mute.restore();

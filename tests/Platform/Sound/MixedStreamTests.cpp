@@ -118,6 +118,31 @@ TEST(MixedStream, AFasterDeviceDoesNotDelayItsSoundWithoutEnd) {
     EXPECT_LE(static_cast<float>(played) - last, 4 * fragment);
 }
 
+// The recording that it goes into can stall while the stream's own device plays on.
+TEST(MixedStream, KeepsOnlyWhatItCanStillUseWhileNothingIsMixedIn) {
+    MixedStream stream(fragment);
+    CountingStream application;
+    application.play(stream, 2 * fragment);
+    (void)mix(stream, fragment);
+    std::size_t played = 2 * fragment;
+    for (std::size_t tick = 0; tick < 500; ++tick) {
+        application.play(stream, fragment);
+        played += fragment;
+    }
+    EXPECT_LE(stream.held(), 8 * fragment);
+
+    // Once the recording goes on, it hears the newest sound, and after one step down to its usual reserve goes on
+    // without holes.
+    EXPECT_GT(mix(stream, fragment).front(), static_cast<float>(played - 8 * fragment));
+    Heard heard;
+    for (std::size_t tick = 0; tick < 50; ++tick) {
+        application.play(stream, fragment);
+        heard.add(mix(stream, fragment));
+    }
+    EXPECT_EQ(heard.holes(), 0);
+    EXPECT_EQ(heard.skips(), 0);
+}
+
 TEST(MixedStream, WhatIsLeftIsHeardOnceTheStreamEnds) {
     MixedStream stream(fragment);
     CountingStream application;

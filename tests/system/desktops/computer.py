@@ -181,16 +181,20 @@ class Computer(contextlib.ExitStack):
         name = f"tone {hertz}"
         player = self.start("ffmpeg", "-loglevel", "error", *source, "-f", "pulse", "-name", name, "-buffer_duration", 200, "tone")
         if sink:
-            stream = wait_for(lambda: self._stream_of(name), f"the stream of {name}")
-
-            # WirePlumber may still be placing a new stream, and place it again after the move.
-            def move():
-                self.run("pactl", "move-sink-input", stream["index"], sink)
-                time.sleep(0.1)
-                return self.sink_of(name) == sink
-
-            wait_for(move, f"{name} to move to {sink}")
+            self.move(name, sink)
         return player
+
+    def move(self, name, sink):
+        """Moves the stream of the application `name` to `sink`, as the user does in a volume control."""
+        stream = wait_for(lambda: self._stream_of(name), f"the stream of {name}")
+
+        # WirePlumber may still be placing a new stream, and place it again after the move.
+        def move():
+            self.run("pactl", "move-sink-input", stream["index"], sink)
+            time.sleep(0.1)
+            return self.sink_of(name) == sink
+
+        wait_for(move, f"{name} to move to {sink}")
 
     def sink_of(self, name):
         """The sink on which the application `name` plays."""
@@ -204,12 +208,16 @@ class Computer(contextlib.ExitStack):
 
     def hears(self, hertz, sink="speakers"):
         """Whether the sink plays that tone, judged over a quarter of a second."""
+        return self.level(hertz, sink) > 8000
+
+    def level(self, hertz, sink="speakers"):
+        """The amplitude with which the sink plays that tone over a quarter of a second, of 32,768 at full scale."""
         count = 12000
         record = f"parec --device={sink}.monitor --format=s16le --rate=48000 --channels=1 --latency-msec=20"
         samples = array.array("h", base64.b64decode(self.run("sh", "-c", f"{record} | head -c {2 * count} | base64")))
         # Short blocks, because the player bends the pitch a little to follow the host's clock.
         level = lambda block: 2 * abs(sum(s * cmath.rect(1, math.tau * hertz * i / 48000) for i, s in enumerate(block))) / len(block)
-        return len(samples) == count and statistics.median(level(samples[i : i + 1200]) for i in range(0, count, 1200)) > 8000
+        return statistics.median(level(samples[i : i + 1200]) for i in range(0, count, 1200)) if len(samples) == count else 0
 
     # The screen
 

@@ -5,10 +5,24 @@
 #include <ranges>
 
 namespace Platform {
+namespace {
+
+// Twice what the reserve may grow to before some is dropped as it is mixed in, so that only a recording that has
+// stalled for a while ever comes to it.
+constexpr std::size_t mostReserves = 8;
+
+} // namespace
 
 void MixedStream::append(std::span<const float> interleaved) {
     for (std::size_t sample = 0; sample < interleaved.size(); ++sample) {
         pending_[sample % pending_.size()].push_back(interleaved[sample]);
+    }
+    // While the recording that it goes into stalls, the stream's own device plays on: what it played before the last
+    // reserves is older than anything that could still be mixed in.
+    for (std::vector<float>& pending : pending_) {
+        if (const std::size_t most = mostReserves * reserve_; pending.size() > most) {
+            pending.erase(pending.begin(), pending.end() - static_cast<std::ptrdiff_t>(most));
+        }
     }
 }
 

@@ -23,6 +23,9 @@ public:
     void drain() { isDraining_ = true; }
     [[nodiscard]] bool isDrained() const { return isDraining_ && pending_.front().empty(); }
 
+    /// Samples per channel not mixed in yet.
+    [[nodiscard]] std::size_t held() const { return pending_.front().size(); }
+
 private:
     std::size_t reserve_;
     PlanarSamples pending_{soundChannels};

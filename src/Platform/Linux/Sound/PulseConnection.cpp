@@ -14,6 +14,10 @@ constexpr auto retryInterval = 1s;
 // A server that takes longer has hung, and must not take our windows with it.
 constexpr std::chrono::microseconds answerTimeout = 3s;
 
+// How soon a move that the server does not tell of is noticed: until then, a stream that went back onto our sink is
+// heard twice.
+constexpr std::chrono::microseconds watchInterval = 200ms;
+
 std::string text(const char* optional) {
     return optional != nullptr ? optional : "";
 }
@@ -155,6 +159,55 @@ pa_context* PulseConnection::context() const {
     return context_ != nullptr && pa_context_get_state(context_) == PA_CONTEXT_READY ? context_ : nullptr;
 }
 
+void PulseConnection::watchStreams(bool isWatched) {
+    if (!isWatched || context() == nullptr) {
+        stopWatching();
+        return;
+    }
+    if (watch_ != nullptr) {
+        return;
+    }
+    const auto onTime = [](pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
+        static_cast<PulseConnection*>(self)->lookAtStreams();
+    };
+    watch_ = pa_context_rttime_new(context_, pa_rtclock_now() + watchInterval.count(), onTime, this);
+}
+
+void PulseConnection::lookAtStreams() {
+    pa_context_rttime_restart(context_, watch_, pa_rtclock_now() + watchInterval.count());
+    if (isLooking_ || context() == nullptr) {
+        return;
+    }
+    const auto onStream = [](pa_context*, const pa_sink_input_info* info, int isLast, void* data) {
+        auto& self = *static_cast<PulseConnection*>(data);
+        if (info != nullptr) {
+            self.placing_.emplace_back(info->index, info->sink);
+            return;
+        }
+        self.isLooking_ = false;
+        if (isLast > 0) {
+            // The first look is compared with what was seen before the watch began, whatever that was.
+            if (self.placed_ != self.placing_) {
+                self.announceChange();
+            }
+            self.placed_ = std::move(self.placing_);
+        }
+        self.placing_.clear();
+    };
+    const Base::CHandle<pa_operation, pa_operation_unref> look(
+        pa_context_get_sink_input_info_list(context_, onStream, this));
+    isLooking_ = look != nullptr;
+}
+
+void PulseConnection::stopWatching() {
+    if (watch_ != nullptr) {
+        pa_threaded_mainloop_get_api(loop_)->time_free(std::exchange(watch_, nullptr));
+    }
+    isLooking_ = false;
+    placed_.reset();
+    placing_.clear();
+}
+
 void PulseConnection::connect() {
     const std::lock_guard guard(*this);
     disconnect();
@@ -176,6 +229,7 @@ void PulseConnection::connect() {
 }
 
 void PulseConnection::disconnect() {
+    stopWatching();
     if (context_ != nullptr) {
         pa_context_set_state_callback(context_, nullptr, nullptr);
         pa_context_disconnect(context_);

@@ -10,6 +10,7 @@
 
 struct pa_context;
 struct pa_operation;
+struct pa_time_event;
 struct pa_threaded_mainloop;
 
 namespace Platform {
@@ -82,6 +83,11 @@ public:
     /// Null while there is no server. Hold the lock.
     [[nodiscard]] pa_context* context() const;
 
+    /// While watched, the streams are looked at every so often, and a change of where one plays is announced as the
+    /// server's own events are: PipeWire tells of a stream that moves onto a sink only as a change of that sink, and of
+    /// none when the sink was running already. Hold the lock; a new link is watched once this is called again.
+    void watchStreams(bool isWatched);
+
 private:
     void connect();
     void disconnect();
@@ -91,6 +97,8 @@ private:
     /// Starts a request and answers whether it was answered in time.
     bool perform(const std::function<pa_operation*(pa_context*)>& request);
     bool waitUntil(const std::function<bool()>& condition);
+    void lookAtStreams();
+    void stopWatching();
 
     Base::Executor& main_;
     const std::string address_;
@@ -103,6 +111,11 @@ private:
     bool wasReady_ = false;
     Base::Hold announcement_;
     Base::Hold retry_;
+    pa_time_event* watch_ = nullptr;
+    bool isLooking_ = false;
+    /// Each stream's number and sink, as the last look found them, and as the one under way finds them.
+    std::optional<std::vector<std::pair<std::uint32_t, std::uint32_t>>> placed_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> placing_;
 };
 
 } // namespace Platform

@@ -87,12 +87,15 @@ PulseSound::Outputs PulseSound::reconcile() {
     }
 
     const std::lock_guard guard(connection_);
-    if (const auto monitor = diversion_.monitor(server); monitor && connection_.context() != nullptr) {
+    const auto monitor = diversion_.monitor(server);
+    if (monitor && connection_.context() != nullptr) {
         const std::vector<std::uint32_t> strays = diversion_.strays(server);
         for (auto& recording : recordings_) {
             recording.keepRecording(connection_.context(), *monitor, strays);
         }
     }
+    // Which streams are recorded one by one depends on where each plays.
+    connection_.watchStreams(monitor && !recordings_.empty());
     if (outputs.speakers != std::exchange(speakers_, outputs.speakers)) {
         for (auto& playback : playbacks_) {
             playback.reportOutputChange();
