@@ -72,7 +72,9 @@ Base::Task<> SharedClipboard::learnSecrets() {
     while (inspected_ != pasteboard_.changeCount()) {
         inspected_ = pasteboard_.changeCount();
         const std::vector<std::string> types = co_await pasteboard_.types();
-        if (std::ranges::count(types, Platform::Clipboard::concealedType) == 0) {
+        // What came meanwhile is looked at on the next turn: its text need be no secret, and would pass for one.
+        if (std::ranges::count(types, Platform::Clipboard::concealedType) == 0 ||
+            inspected_ != pasteboard_.changeCount()) {
             continue;
         }
         if (std::optional<std::string> secret = co_await pasteboard_.text(WimbraProtocol::maxClipboardLength)) {
