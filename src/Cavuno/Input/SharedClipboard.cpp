@@ -46,7 +46,8 @@ Base::Task<std::optional<std::string>> SharedClipboard::shareableText(std::int64
         co_return std::nullopt;
     }
     std::optional<std::string> text = co_await pasteboard_.text(WimbraProtocol::maxClipboardLength);
-    if (text && concealed_.contains(*text)) {
+    // A text copied during the read may be a secret whose mark came after the types, and that is yet to be learnt.
+    if (text && (concealed_.contains(*text) || pasteboard_.changeCount() != changeCount)) {
         Base::wipe(*text);
         co_return std::nullopt;
     }
