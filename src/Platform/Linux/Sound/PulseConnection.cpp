@@ -185,7 +185,8 @@ void PulseConnection::lookAtStreams() {
             return;
         }
         if (isLast > 0) {
-            // The first look is compared with what was seen before the watch began, whatever that was.
+            // The first look of a watch finds nothing to compare with, and announces: the recordings were set up from
+            // a query that may be older than it.
             if (self.placed_ != self.placing_) {
                 self.announceChange();
             }
