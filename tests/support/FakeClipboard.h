@@ -18,6 +18,8 @@ public:
     int textReads = 0;
     /// Runs while the text is next read.
     std::function<void()> duringRead = [] {};
+    /// Runs while the types are next read.
+    std::function<void()> duringTypes = [] {};
 
     /// Another program copies `text`, or something that is not text.
     void copy(std::optional<std::string> text, Visibility marked = Visibility::ordinary) {
@@ -44,6 +46,7 @@ public:
             types.emplace_back(concealedType);
         }
         types.insert(types.end(), marks.begin(), marks.end());
+        std::exchange(duringTypes, [] {})();
         co_return types;
     }
 

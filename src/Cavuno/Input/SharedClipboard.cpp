@@ -46,7 +46,8 @@ Base::Task<std::optional<std::string>> SharedClipboard::shareableText(std::int64
         co_return std::nullopt;
     }
     std::optional<std::string> text = co_await pasteboard_.text(WimbraProtocol::maxClipboardLength);
-    if (text && concealed_.contains(*text)) {
+    // A text copied during the read may be a secret whose mark came after the types, and that is yet to be learnt.
+    if (text && (concealed_.contains(*text) || pasteboard_.changeCount() != changeCount)) {
         Base::wipe(*text);
         co_return std::nullopt;
     }
@@ -72,7 +73,9 @@ Base::Task<> SharedClipboard::learnSecrets() {
     while (inspected_ != pasteboard_.changeCount()) {
         inspected_ = pasteboard_.changeCount();
         const std::vector<std::string> types = co_await pasteboard_.types();
-        if (std::ranges::count(types, Platform::Clipboard::concealedType) == 0) {
+        // What came meanwhile is looked at on the next turn: its text need be no secret, and would pass for one.
+        if (std::ranges::count(types, Platform::Clipboard::concealedType) == 0 ||
+            inspected_ != pasteboard_.changeCount()) {
             continue;
         }
         if (std::optional<std::string> secret = co_await pasteboard_.text(WimbraProtocol::maxClipboardLength)) {

@@ -101,6 +101,17 @@ TEST_F(ClipboardSharing, WhatIsCopiedDuringAReadDoesNotSlipOut) {
     EXPECT_EQ(poll(), marker);
 }
 
+// What is copied between the look at a secret's types and the read of its text is no secret, and is not read.
+TEST_F(ClipboardSharing, ContentsThatReplaceASecretBeforeItIsReadAreNotTakenForIt) {
+    Testing::await(executor, shared.caughtUp());
+    clipboard.copy("hunter2", Visibility::concealed);
+    clipboard.duringTypes = [&] { clipboard.copy("harmless"); };
+    const int reads = clipboard.textReads;
+    Testing::await(executor, shared.caughtUp());
+    EXPECT_EQ(clipboard.textReads, reads);
+    EXPECT_EQ(poll(), "harmless");
+}
+
 class ClipboardOnX11 : public testing::Test {
 protected:
     ClipboardOnX11() { EXPECT_EQ(poll(), marker); }

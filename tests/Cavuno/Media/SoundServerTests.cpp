@@ -20,6 +20,8 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -278,6 +280,46 @@ TEST_P(SoundServerTest, AnApplicationMovedToAndFroIsHeardOnceAfterEveryMove) {
     }
     host->capture.reset();
     host->mute.restore();
+}
+
+/// How often the threads of that name have woken, all told.
+int wakeUps(std::string_view threadName) {
+    int total = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (name != threadName) {
+            continue;
+        }
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.find("ctxt_switches:") != std::string::npos) {
+                total += std::stoi(line.substr(line.find(':') + 1));
+            }
+        }
+    }
+    return total;
+}
+
+// The product takes no processor time when it shares nothing: the streams are looked at only while capturing.
+TEST_P(SoundServerTest, TheSoundThreadSleepsOnceTheCaptureStops) {
+    hostServer.addSink("headset");
+    const auto tone = hostServer.playTone(hostTone, "headset", "elsewhere");
+    startHost();
+    const auto wokenIn = [&](Base::Duration length) {
+        (void)main.runUntil([] { return false; }, 500ms); // What the change itself sets off.
+        const int before = wakeUps("wimbra.audio");
+        (void)main.runUntil([] { return false; }, length);
+        return wakeUps("wimbra.audio") - before;
+    };
+    EXPECT_LE(wokenIn(2s), 2) << "before the capture";
+
+    host->share();
+    ASSERT_TRUE(eventually([&] { return host->capturedLevel(hostTone) > 0.4; }));
+    host->capture.reset();
+    EXPECT_TRUE(eventually([&] { return recordings() == 0; }));
+    expectNothingLeft("speakers", hostDefaults);
+    EXPECT_LE(wokenIn(2s), 2) << "after the capture";
 }
 
 // Sound that a module carries on to another device reaches it through the module: it must not be captured twice.

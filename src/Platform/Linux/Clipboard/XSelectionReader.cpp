@@ -92,7 +92,11 @@ void XSelectionReader::receive(xcb_window_t window, Transfer& transfer) {
     }
     Base::wipe({static_cast<char*>(xcb_get_property_value(piece.get())), length});
     if (!transfer.isIncremental || length == 0) {
-        transfer.result.resolve(std::move(transfer.data));
+        // Once given up on, what came is wiped with the transfer: moved into a result that is settled already, it
+        // would be freed as it stands.
+        if (!transfer.result.isSettled()) {
+            transfer.result.resolve(std::move(transfer.data));
+        }
         end(window);
     }
 }

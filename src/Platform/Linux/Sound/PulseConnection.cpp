@@ -175,7 +175,7 @@ void PulseConnection::watchStreams(bool isWatched) {
 
 void PulseConnection::lookAtStreams() {
     pa_context_rttime_restart(context_, watch_, pa_rtclock_now() + watchInterval.count());
-    if (isLooking_ || context() == nullptr) {
+    if ((look_ != nullptr && pa_operation_get_state(look_) == PA_OPERATION_RUNNING) || context() == nullptr) {
         return;
     }
     const auto onStream = [](pa_context*, const pa_sink_input_info* info, int isLast, void* data) {
@@ -184,9 +184,9 @@ void PulseConnection::lookAtStreams() {
             self.placing_.emplace_back(info->index, info->sink);
             return;
         }
-        self.isLooking_ = false;
         if (isLast > 0) {
-            // The first look is compared with what was seen before the watch began, whatever that was.
+            // The first look of a watch finds nothing to compare with, and announces: the recordings were set up from
+            // a query that may be older than it.
             if (self.placed_ != self.placing_) {
                 self.announceChange();
             }
@@ -194,16 +194,22 @@ void PulseConnection::lookAtStreams() {
         }
         self.placing_.clear();
     };
-    const Base::CHandle<pa_operation, pa_operation_unref> look(
-        pa_context_get_sink_input_info_list(context_, onStream, this));
-    isLooking_ = look != nullptr;
+    if (look_ != nullptr) {
+        pa_operation_unref(look_);
+    }
+    look_ = pa_context_get_sink_input_info_list(context_, onStream, this);
 }
 
 void PulseConnection::stopWatching() {
     if (watch_ != nullptr) {
         pa_threaded_mainloop_get_api(loop_)->time_free(std::exchange(watch_, nullptr));
     }
-    isLooking_ = false;
+    // A look that answers after the watch has ended, or after a new one has begun, would be compared with what it
+    // never saw.
+    if (look_ != nullptr) {
+        pa_operation_cancel(look_);
+        pa_operation_unref(std::exchange(look_, nullptr));
+    }
     placed_.reset();
     placing_.clear();
 }

@@ -112,7 +112,8 @@ private:
     Base::Hold announcement_;
     Base::Hold retry_;
     pa_time_event* watch_ = nullptr;
-    bool isLooking_ = false;
+    /// The look under way, or the last one.
+    pa_operation* look_ = nullptr;
     /// Each stream's number and sink, as the last look found them, and as the one under way finds them.
     std::optional<std::vector<std::pair<std::uint32_t, std::uint32_t>>> placed_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> placing_;
