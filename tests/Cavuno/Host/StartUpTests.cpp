@@ -294,6 +294,24 @@ TEST_F(HostStartUp, AViewerTurnedAwayWhileTheListCannotBeReadIsToldSoAndNotToPai
     EXPECT_THAT(stranger.take<Messages::Notice>(), IsEmpty()) << "a readable list says nothing to strangers";
 }
 
+// A viewer that breaks off its own pair request is no paired device to reassure, and for as long as its prompt stayed
+// up the user could still allow a device that is leaving.
+TEST_F(HostStartUp, AViewerThatStraysFromItsPairRequestWhileTheListCannotBeReadIsClosedAtOnce) {
+    rig.keychain.items[trustList] = Base::toBytes("damaged");
+    ScriptedViewer& viewer = rig.requestPairing("Laptop");
+    ASSERT_TRUE(model().pairPrompt.get().has_value());
+    viewer.send(Messages::Ping{});
+    settle();
+    EXPECT_TRUE(viewer.isClosed());
+    EXPECT_FALSE(model().pairPrompt.get().has_value());
+    EXPECT_THAT(viewer.take<Messages::Notice>(), IsEmpty());
+    if (const std::optional<PairPrompt> prompt = *model().pairPrompt) {
+        model().resolvePairPrompt(prompt->id, PairRequestGate::Outcome::allowed);
+        settle();
+    }
+    EXPECT_FALSE(model().approvedDevices->contains(viewer.nodeID()));
+}
+
 // A bare X session, or a desktop that runs no keyring: the user is to learn what is missing, and how to get it.
 TEST_F(HostStartUp, WithoutAKeyringTheHostSaysWhatIsMissingAndHowToGetIt) {
     rig.keychain.failure = Platform::KeychainError(Platform::KeychainError::Kind::unavailable, "no such service");
