@@ -54,6 +54,34 @@ class Sessions(SystemTest):
         both.connect()
         both.type_into_terminal(typed, "Again")
 
+    def test_a_host_that_restarted_and_then_fell_silent_is_reached_at_the_first_try_again(self):
+        both = self.two_computers()
+        host, viewer = both.host, both.viewer
+        both.pair_by_code()
+        viewer.screen.close(host.name)
+        # Its port changes, and the viewer stored the one of its first run.
+        host.restart()
+        host.cavuno.wait_for_output("Advertising")
+        both.show_computers()
+        both.connect()
+
+        # Silent with its link up: the viewer's network forgets it meanwhile, and it says nothing on its own for long.
+        host.lose_packets(100)
+        silenced = time.monotonic()
+        viewer.screen.find("Try Again", window=host.name, timeout=60)
+        time.sleep(max(0, silenced + 40 - time.monotonic()))
+        host.lose_packets(0)
+        time.sleep(75)
+        tiles = [tile.name for tile in viewer.screen.matching(f"{host.name}, *", role="push button", window="Cavuno")]
+
+        pressed = time.monotonic()
+        viewer.screen.click("Try Again", window=host.name)
+        both.wait_for_picture()
+        took = time.monotonic() - pressed
+        print(f"The picture came {took:.1f} s after Try Again; the list showed {tiles}")
+        self.assertLess(took, 10)
+        self.assertTrue(tiles and tiles[0].startswith(f"{host.name}, local, "), tiles)
+
     def test_a_viewer_that_cancels_lets_the_host_go_at_once_and_one_that_is_killed_within_seconds(self):
         both = self.two_computers()
         host, viewer = both.host, both.viewer

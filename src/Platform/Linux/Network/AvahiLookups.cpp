@@ -52,6 +52,23 @@ void AvahiBrowser::stop() {
 }
 
 void AvahiBrowser::watch(const Place& place) {
+    resolve(place, sightings_.try_emplace(place, Sighting{this}).first->second);
+}
+
+void AvahiBrowser::lookAgain() {
+    if (!browser_) {
+        return;
+    }
+    for (auto& [place, sighting] : sightings_) {
+        if (!sighting.txt) {
+            // The old lookup goes first, so that Avahi's question for the record goes with it and is asked anew.
+            sighting.resolver.reset();
+            resolve(place, sighting);
+        }
+    }
+}
+
+void AvahiBrowser::resolve(const Place& place, Sighting& sighting) {
     const auto onEvent = [](AvahiServiceResolver*, AvahiIfIndex, AvahiProtocol, AvahiResolverEvent event, const char*,
                             const char*, const char*, const char*, const AvahiAddress*, std::uint16_t,
                             AvahiStringList* txt, AvahiLookupResultFlags, void* context) {
@@ -60,7 +77,6 @@ void AvahiBrowser::watch(const Place& place) {
         sighting.heardAt = ++sighting.browser->answerCount_;
         sighting.browser->publishResults();
     };
-    Sighting& sighting = sightings_.try_emplace(place, Sighting{this}).first->second;
     const ServiceEndpoint& endpoint = place.endpoint;
     sighting.resolver.reset(
         avahi_service_resolver_new(avahi_service_browser_get_client(browser_.get()), place.interface, place.protocol,

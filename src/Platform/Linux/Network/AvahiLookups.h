@@ -17,6 +17,11 @@ public:
     void start(AvahiClient* client) override;
     void stop() override;
 
+    [[nodiscard]] const std::string& type() const { return type_; }
+    /// Asks again after the services whose records have lapsed. Avahi asks after a record as seldom as once an hour
+    /// once it has followed it for long, and only a new question for it starts that again from once a second.
+    void lookAgain();
+
 private:
     struct Place {
         ServiceEndpoint endpoint;
@@ -36,6 +41,7 @@ private:
     };
 
     void watch(const Place& place);
+    void resolve(const Place& place, Sighting& sighting);
     void publishResults();
 
     const std::string type_;
