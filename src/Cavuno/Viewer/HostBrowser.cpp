@@ -46,22 +46,6 @@ std::optional<DiscoveredHost> HostBrowser::lapsed(const WimbraKit::HostPin& pin)
     return found != lapsed_.end() ? std::optional(*found) : std::nullopt;
 }
 
-void HostBrowser::lookAgain() {
-    discovery_.lookAgain(std::string(GlissarkNet::LANHint::serviceType));
-}
-
-// A host that was out of earshot is listed again within this much of its coming back, which costs the network a few
-// questions each time for every service that has lapsed.
-constexpr auto lapsedHostQuestions = 15s;
-
-Base::Task<> HostBrowser::keepAskingAfterLapsed() {
-    while (!lapsed_.empty()) {
-        co_await Base::sleepFor(lapsedHostQuestions);
-        lookAgain();
-    }
-    isAsking_ = false;
-}
-
 std::optional<std::string> HostBrowser::error() const {
     const auto& failure = *failure_;
     return failure ? std::optional(failure->text) : std::nullopt;
@@ -85,15 +69,12 @@ void HostBrowser::list(const std::vector<Platform::DiscoveredService>& services)
     };
     for (const DiscoveredHost& gone : *hosts_) {
         if (!isListed(gone)) {
+            browserLog.notice("Browser: lost sight of a host");
             std::erase_if(lapsed_, [&](const DiscoveredHost& host) { return host.pin == gone.pin; });
             lapsed_.push_back(gone);
         }
     }
     std::erase_if(lapsed_, isListed);
-    if (!lapsed_.empty() && !isAsking_) {
-        isAsking_ = true;
-        asking_ = Base::spawn(executor_, keepAskingAfterLapsed());
-    }
     hosts_ = std::move(hosts);
 }
 

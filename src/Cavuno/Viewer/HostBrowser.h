@@ -23,9 +23,7 @@ struct DiscoveredHost {
 /// Looks for hosts on the local network. The viewer's model owns it; main thread only, and every getter is observed.
 class HostBrowser {
 public:
-    /// While a host that was listed is not, it asks after it again every so often on `executor`.
-    HostBrowser(Platform::ServiceDiscovery& discovery, Base::Executor& executor)
-        : discovery_(discovery), executor_(executor) {}
+    explicit HostBrowser(Platform::ServiceDiscovery& discovery) : discovery_(discovery) {}
 
     /// Starts the search, or starts it afresh if it has failed.
     void start();
@@ -36,8 +34,8 @@ public:
     /// A host that was listed and is no more, as it was last seen. Its records may merely have lapsed while it was out
     /// of earshot for a while: it may well be there still.
     [[nodiscard]] std::optional<DiscoveredHost> lapsed(const WimbraKit::HostPin& pin) const;
-    /// Asks the network again after the hosts that are no longer listed.
-    void lookAgain();
+    /// Asks the network again after a host that is no longer listed, which lists it again if it answers.
+    void lookAgain(const DiscoveredHost& host) { discovery_.lookAgain(host.endpoint); }
 
     [[nodiscard]] bool isSearching() const { return *isSearching_; }
     [[nodiscard]] std::optional<std::string> error() const;
@@ -45,17 +43,13 @@ public:
 
 private:
     void list(const std::vector<Platform::DiscoveredService>& services);
-    Base::Task<> keepAskingAfterLapsed();
 
     Platform::ServiceDiscovery& discovery_;
-    Base::Executor& executor_;
     Base::Observed<std::vector<DiscoveredHost>> hosts_;
     std::vector<DiscoveredHost> lapsed_;
     Base::Observed<bool> isSearching_;
     Base::Observed<std::optional<Platform::DiscoveryFailure>> failure_;
     Base::Hold search_;
-    Base::TaskHandle asking_;
-    bool isAsking_ = false;
 };
 
 } // namespace Cavuno

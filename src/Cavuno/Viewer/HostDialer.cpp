@@ -119,7 +119,7 @@ Base::Task<std::optional<std::pair<DiscoveredHost, std::string>>> HostDialer::fi
     if (!lapsed) {
         co_return std::nullopt;
     }
-    browser_.lookAgain();
+    browser_.lookAgain(*lapsed);
     auto address = co_await lookUp(*lapsed);
     if (!address) {
         co_return std::nullopt;

@@ -4,6 +4,8 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
+
 namespace Platform {
 namespace {
 
@@ -55,16 +57,20 @@ void AvahiBrowser::watch(const Place& place) {
     resolve(place, sightings_.try_emplace(place, Sighting{this}).first->second);
 }
 
-void AvahiBrowser::lookAgain() {
+void AvahiBrowser::lookAgain(const ServiceEndpoint& endpoint) {
     if (!browser_) {
         return;
     }
-    for (auto& [place, sighting] : sightings_) {
-        if (!sighting.txt) {
-            // The old lookup goes first, so that Avahi's question for the record goes with it and is asked anew.
-            sighting.resolver.reset();
-            resolve(place, sighting);
+    // Anywhere: the lookup answers from wherever it is heard.
+    const Place anywhere{endpoint, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC};
+    const bool isListed = std::ranges::any_of(
+        sightings_, [&](const auto& sighting) { return sighting.first.endpoint == endpoint && sighting.second.txt; });
+    if (!isListed) {
+        if (const auto lapsed = sightings_.find(anywhere); lapsed != sightings_.end()) {
+            // The old lookup goes first, so that its questions go with it and a new one asks again at once.
+            lapsed->second.resolver.reset();
         }
+        watch(anywhere);
     }
 }
 

@@ -18,9 +18,10 @@ public:
     void stop() override;
 
     [[nodiscard]] const std::string& type() const { return type_; }
-    /// Asks again after the services whose records have lapsed. Avahi asks after a record as seldom as once an hour
-    /// once it has followed it for long, and only a new question for it starts that again from once a second.
-    void lookAgain();
+    /// Follows a service that was seen before as though it had been announced again, which it does seldom: once the
+    /// browse has lost sight of it, it is otherwise long in finding it again, as Avahi asks after what it has long
+    /// followed ever more seldom.
+    void lookAgain(const ServiceEndpoint& endpoint);
 
 private:
     struct Place {

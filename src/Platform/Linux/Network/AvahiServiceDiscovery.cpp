@@ -84,11 +84,11 @@ Base::Hold AvahiServiceDiscovery::browse(std::string type, ResultsHandler onResu
                        running = std::move(running)]() mutable { running.release(); });
 }
 
-void AvahiServiceDiscovery::lookAgain(std::string type) {
+void AvahiServiceDiscovery::lookAgain(ServiceEndpoint endpoint) {
     for (const std::weak_ptr<AvahiBrowser>& browser : browsers_) {
-        connection_->post([browser, type] {
-            if (const auto running = browser.lock(); running && running->type() == type) {
-                running->lookAgain();
+        connection_->post([browser, endpoint] {
+            if (const auto running = browser.lock(); running && running->type() == endpoint.type) {
+                running->lookAgain(endpoint);
             }
         });
     }
