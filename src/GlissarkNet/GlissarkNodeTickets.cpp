@@ -1,6 +1,8 @@
 #include "GlissarkNet/GlissarkNode.h"
 #include "Quon/EndpointTicket.h"
 
+#include <algorithm>
+
 // Apart from the rest of the node, so that what only reads tickets does not link the QUIC engine.
 namespace GlissarkNet {
 
@@ -14,6 +16,18 @@ std::string GlissarkNode::ticketForNodeID(std::string_view nodeID) {
 
 std::string GlissarkNode::nodeIDOfTicket(std::string_view ticket) {
     return Quon::EndpointTicket::fromText(ticket).address().nodeId.text();
+}
+
+std::string GlissarkNode::ticketWithAddress(std::string_view ticket, std::string_view address) {
+    Quon::EndpointAddress host = Quon::EndpointTicket::fromText(ticket).address();
+    const auto found = Quon::SocketAddress::parse(address);
+    std::vector<Quon::SocketAddress>& direct = host.directAddresses;
+    if (!found || std::ranges::find(direct, *found) != direct.end()) {
+        return std::string(ticket);
+    }
+    std::erase_if(direct, [&](const Quon::SocketAddress& each) { return each.withPort(found->port) == *found; });
+    direct.insert(direct.begin(), *found);
+    return Quon::EndpointTicket(std::move(host)).text();
 }
 
 } // namespace GlissarkNet

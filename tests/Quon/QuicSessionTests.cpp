@@ -255,7 +255,8 @@ TEST(QuicSessions, ASlowJitteryPathKeepsItsSessionWhileAPeerThatVanishesIsGivenU
 }
 
 // A relay may take seconds to carry the first answer, and the viewer's own deadline for reaching the host is longer
-// than the silence after which an open connection is given up: the dial waits for the handshake's own limit.
+// than the silence after which an open connection is given up: the dial waits for the handshake's own limit, and says
+// that it ran out, not that a connection it never had has fallen silent.
 TEST(QuicSessions, ADialThatNobodyAnswersWaitsForTheHandshakesLimitRatherThanTheSilenceOfAnOpenConnection) {
     struct Nobody final : QuicSession::Listener {
         void streamReceived(StreamId, Base::ByteView, bool) override {}
@@ -274,6 +275,7 @@ TEST(QuicSessions, ADialThatNobodyAnswersWaitsForTheHandshakesLimitRatherThanThe
         ADD_FAILURE() << "the dial never gave up";
     } catch (const Error& error) {
         EXPECT_EQ(error.kind(), Error::Kind::timedOut) << error.what();
+        EXPECT_STREQ(error.what(), "the peer did not answer in time");
         EXPECT_GE(now - start, 15s) << error.what();
         EXPECT_LT(now - start, 16s) << error.what();
     }

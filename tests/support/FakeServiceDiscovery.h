@@ -11,6 +11,7 @@ public:
 
     std::unique_ptr<Registration> advertise(Service service, StatusHandler onStatus) override;
     Base::Hold browse(std::string type, ResultsHandler onResults, StatusHandler onStatus) override;
+    void lookAgain(Platform::ServiceEndpoint endpoint) override { lookedAgain.push_back(std::move(endpoint)); }
     Base::Task<std::optional<std::string>> resolve(Platform::ServiceEndpoint endpoint) override;
 
     /// What browsers find, now and later.
@@ -25,6 +26,8 @@ public:
 
     /// What `resolve` answers, by service name. For any other name it never answers.
     std::map<std::string, std::optional<std::string>> addresses;
+    /// The services of every `lookAgain`, in order.
+    std::vector<Platform::ServiceEndpoint> lookedAgain;
 
 private:
     struct Client;

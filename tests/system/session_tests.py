@@ -10,6 +10,8 @@ from desktops.steps import HOST_BACKGROUND
 from system_test import SystemTest, main
 
 BLACK = (0, 0, 0)
+# After its last announcement, a viewer's network asks again after a host's record from 96 s to its end at 120 s.
+RECORD_REFRESHED = 88
 
 # Copies its argument as this desktop's password managers do, marked as a secret, and holds it until it is stopped.
 PASSWORD_MANAGER = """
@@ -65,6 +67,42 @@ class Sessions(SystemTest):
         both.show_computers()
         both.connect()
         both.type_into_terminal(typed, "Again")
+
+    def test_a_host_that_restarted_and_then_fell_silent_is_reached_at_the_first_try_again(self):
+        both = self.two_computers()
+        host, viewer = both.host, both.viewer
+        both.pair_by_code()
+        viewer.screen.close(host.name)
+        # Its port changes, and the viewer stored the one of its first run.
+        host.restart()
+        host.cavuno.wait_for_output("Advertising")
+        announced = time.monotonic()
+        both.show_computers()
+        both.connect()
+
+        # Silent with its link up, and for long enough that the viewer's network forgets it, whose record of the host
+        # lives 2 minutes from its last announcement and is asked after again in the last fifth of that.
+        time.sleep(max(0, announced + RECORD_REFRESHED - time.monotonic()))
+        host.lose_packets(100)
+        silenced = time.monotonic()
+        viewer.screen.find("Try Again", window=host.name, timeout=60)
+        wait_for(lambda: not self.tiles(both, "local"), "the viewer's network to forget the host", 45)
+        time.sleep(max(0, silenced + 40 - time.monotonic()))
+        host.lose_packets(0)
+        restored = time.monotonic()
+        # A minute after the session was given up as lost.
+        time.sleep(max(silenced + 80, restored + 30) - time.monotonic())
+
+        pressed = time.monotonic()
+        viewer.screen.click("Try Again", window=host.name)
+        both.wait_for_picture()
+        took = time.monotonic() - pressed
+        print(f"The picture came {took:.1f} s after Try Again")
+        self.assertLess(took, 10)
+
+    @staticmethod
+    def tiles(both, status):
+        return both.viewer.screen.matching(f"{both.host.name}, {status}, *", role="push button", window="Cavuno")
 
     def test_a_viewer_that_cancels_lets_the_host_go_at_once_and_one_that_is_killed_within_seconds(self):
         both = self.two_computers()

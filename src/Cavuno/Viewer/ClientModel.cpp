@@ -25,7 +25,8 @@ ClientModel::ClientModel(ClientEnvironment environment, BindNode bindNode)
       profile_(environment_),
       keeper_(environment_, [this](std::optional<std::string> error) { saveError = std::move(error); }),
       browser_(environment_.discovery),
-      dialer_(environment_, browser_, keeper_.list(), std::move(bindNode)) {
+      dialer_(environment_, browser_, keeper_.list(), std::move(bindNode),
+              [this](const HostPin& pin, std::string ticket) { keeper_.renewTicket(pin, std::move(ticket)); }) {
     if (!pairedHosts().hosts->empty()) {
         startBrowsing();
     }

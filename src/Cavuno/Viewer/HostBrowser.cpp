@@ -41,6 +41,11 @@ std::optional<DiscoveredHost> HostBrowser::find(const WimbraKit::HostPin& pin) c
     return found != hosts_->end() ? std::optional(*found) : std::nullopt;
 }
 
+std::optional<DiscoveredHost> HostBrowser::lapsed(const WimbraKit::HostPin& pin) const {
+    const auto found = std::ranges::find(lapsed_, pin, &DiscoveredHost::pin);
+    return found != lapsed_.end() ? std::optional(*found) : std::nullopt;
+}
+
 std::optional<std::string> HostBrowser::error() const {
     const auto& failure = *failure_;
     return failure ? std::optional(failure->text) : std::nullopt;
@@ -59,6 +64,17 @@ void HostBrowser::list(const std::vector<Platform::DiscoveredService>& services)
         }
     }
     Base::sortByName(hosts);
+    const auto isListed = [&](const DiscoveredHost& host) {
+        return std::ranges::find(hosts, host.pin, &DiscoveredHost::pin) != hosts.end();
+    };
+    for (const DiscoveredHost& gone : *hosts_) {
+        if (!isListed(gone)) {
+            browserLog.notice("Browser: lost sight of a host");
+            std::erase_if(lapsed_, [&](const DiscoveredHost& host) { return host.pin == gone.pin; });
+            lapsed_.push_back(gone);
+        }
+    }
+    std::erase_if(lapsed_, isListed);
     hosts_ = std::move(hosts);
 }
 

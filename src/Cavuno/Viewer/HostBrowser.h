@@ -31,6 +31,11 @@ public:
     /// Sorted by name.
     [[nodiscard]] const std::vector<DiscoveredHost>& hosts() const { return *hosts_; }
     [[nodiscard]] std::optional<DiscoveredHost> find(const WimbraKit::HostPin& pin) const;
+    /// A host that was listed and is no more, as it was last seen. Its records may merely have lapsed while it was out
+    /// of earshot for a while: it may well be there still.
+    [[nodiscard]] std::optional<DiscoveredHost> lapsed(const WimbraKit::HostPin& pin) const;
+    /// Asks the network again after a host that is no longer listed, which lists it again if it answers.
+    void lookAgain(const DiscoveredHost& host) { discovery_.lookAgain(host.endpoint); }
 
     [[nodiscard]] bool isSearching() const { return *isSearching_; }
     [[nodiscard]] std::optional<std::string> error() const;
@@ -41,6 +46,7 @@ private:
 
     Platform::ServiceDiscovery& discovery_;
     Base::Observed<std::vector<DiscoveredHost>> hosts_;
+    std::vector<DiscoveredHost> lapsed_;
     Base::Observed<bool> isSearching_;
     Base::Observed<std::optional<Platform::DiscoveryFailure>> failure_;
     Base::Hold search_;

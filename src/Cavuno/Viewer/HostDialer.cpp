@@ -3,6 +3,7 @@
 #include "Base/Strings.h"
 #include "Cavuno/Viewer/ConnectError.h"
 #include "Cavuno/Viewer/PairedHostList.h"
+#include "GlissarkNet/GlissarkNode.h"
 #include "GlissarkNet/LANHint.h"
 
 #include <algorithm>
@@ -18,9 +19,13 @@ constexpr auto lookupLimit = 1s;
 
 } // namespace
 
-HostDialer::HostDialer(const ClientEnvironment& environment, const HostBrowser& browser, const PairedHostList& paired,
-                       BindNode bindNode)
-    : environment_(environment), browser_(browser), paired_(paired), bindNode_(std::move(bindNode)) {}
+HostDialer::HostDialer(const ClientEnvironment& environment, HostBrowser& browser, const PairedHostList& paired,
+                       BindNode bindNode, RenewTicket renewTicket)
+    : environment_(environment),
+      browser_(browser),
+      paired_(paired),
+      bindNode_(std::move(bindNode)),
+      renewTicket_(std::move(renewTicket)) {}
 
 Base::Task<std::shared_ptr<GlissarkNet::Node>> HostDialer::node() {
     if (!node_) {
@@ -58,10 +63,18 @@ Dial HostDialer::makeLANPairDialer(DiscoveredHost host, std::string ticket) {
 }
 
 Base::Task<Dial::Result> HostDialer::dial(HostPin pin, std::string fallbackTicket, Dial::Listener listener) {
+    std::optional<DiscoveredHost> nearby = browser_.find(pin);
+    std::vector<std::string> hints;
+    if (!nearby) {
+        if (auto found = co_await findLapsed(pin)) {
+            nearby = std::move(found->first);
+            hints.push_back(std::move(found->second));
+        }
+    }
+    // Read after the lookup, which may have taken a while.
     const auto stored = std::ranges::find(*paired_.hosts, pin, &PairedHost::pin);
     const bool isStored = stored != paired_.hosts->end();
     const std::string ticket = isStored ? stored->ticket : fallbackTicket;
-    const std::optional<DiscoveredHost> nearby = browser_.find(pin);
 
     const auto lanVisible = nearby ? std::set{pin.hostID} : std::set<Base::UUID>{};
     const auto route = selectTransport(pin.hostID, lanVisible, !isStored || stored->remoteAccess);
@@ -70,33 +83,58 @@ Base::Task<Dial::Result> HostDialer::dial(HostPin pin, std::string fallbackTicke
     }
     listener.onRouteChosen(*route);
 
+    if (nearby && hints.empty()) {
+        if (auto address = co_await lookUp(*nearby)) {
+            hints.push_back(std::move(*address));
+        }
+    }
+    std::shared_ptr<GlissarkNet::MessageChannel> channel;
     try {
-        auto channel = co_await open(ticket, nearby, false, std::move(listener.onFrameLoss));
-        unreachable_.update([&](auto& hosts) { hosts.erase(pin.hostID); });
-        co_return Dial::Result{std::move(channel), *route, false};
+        channel = co_await open(ticket, hints, false, std::move(listener.onFrameLoss));
     } catch (const std::exception&) {
         markUnreachable(pin.hostID);
         throw;
     }
+    unreachable_.update([&](auto& hosts) { hosts.erase(pin.hostID); });
+    if (isStored && !hints.empty()) {
+        if (auto renewed = GlissarkNet::GlissarkNode::ticketWithAddress(ticket, hints.front()); renewed != ticket) {
+            renewTicket_(pin, std::move(renewed));
+        }
+    }
+    co_return Dial::Result{std::move(channel), *route, false};
 }
 
 Base::Task<Dial::Result> HostDialer::dialLANPair(DiscoveredHost host, std::string ticket, Dial::Listener listener) {
     listener.onRouteChosen(Transport::lan);
-    auto channel = co_await open(ticket, browser_.find(host.pin).value_or(host), true, std::move(listener.onFrameLoss));
+    std::vector<std::string> hints;
+    if (auto address = co_await lookUp(browser_.find(host.pin).value_or(host))) {
+        hints.push_back(std::move(*address));
+    }
+    auto channel = co_await open(std::move(ticket), std::move(hints), true, std::move(listener.onFrameLoss));
     co_return Dial::Result{std::move(channel), Transport::lan, true};
 }
 
+Base::Task<std::optional<std::pair<DiscoveredHost, std::string>>> HostDialer::findLapsed(const HostPin& pin) {
+    std::optional<DiscoveredHost> lapsed = browser_.lapsed(pin);
+    if (!lapsed) {
+        co_return std::nullopt;
+    }
+    browser_.lookAgain(*lapsed);
+    auto address = co_await lookUp(*lapsed);
+    if (!address) {
+        co_return std::nullopt;
+    }
+    co_return std::pair{std::move(*lapsed), std::move(*address)};
+}
+
+Base::Task<std::optional<std::string>> HostDialer::lookUp(const DiscoveredHost& host) {
+    return GlissarkNet::LANHint::resolve(environment_.discovery, host.endpoint, lookupLimit);
+}
+
 Base::Task<std::shared_ptr<GlissarkNet::MessageChannel>> HostDialer::open(std::string ticket,
-                                                                          std::optional<DiscoveredHost> nearby,
+                                                                          std::vector<std::string> hints,
                                                                           bool localOnly,
                                                                           GlissarkNet::FrameLossHandler onFrameLoss) {
-    std::vector<std::string> hints;
-    if (nearby) {
-        if (auto address =
-                co_await GlissarkNet::LANHint::resolve(environment_.discovery, nearby->endpoint, lookupLimit)) {
-            hints.push_back(std::move(*address));
-        }
-    }
     const auto ownNode = co_await node();
     co_return co_await ownNode->connect(std::move(ticket), std::move(hints), localOnly, std::move(onFrameLoss));
 }

@@ -15,9 +15,11 @@ class PairedHostList;
 class HostDialer {
 public:
     using BindNode = std::function<Base::Task<std::shared_ptr<GlissarkNet::Node>>()>;
+    /// Given a paired host's ticket with the address at which it was just reached.
+    using RenewTicket = std::function<void(const WimbraKit::HostPin&, std::string ticket)>;
 
-    HostDialer(const ClientEnvironment& environment, const HostBrowser& browser, const PairedHostList& paired,
-               BindNode bindNode);
+    HostDialer(const ClientEnvironment& environment, HostBrowser& browser, const PairedHostList& paired,
+               BindNode bindNode, RenewTicket renewTicket);
 
     /// Callers share one binding; after a failed one the next call binds again.
     Base::Task<std::shared_ptr<GlissarkNet::Node>> node();
@@ -34,15 +36,19 @@ private:
     Base::Task<> bind();
     Base::Task<Dial::Result> dial(WimbraKit::HostPin pin, std::string fallbackTicket, Dial::Listener listener);
     Base::Task<Dial::Result> dialLANPair(DiscoveredHost host, std::string ticket, Dial::Listener listener);
-    Base::Task<std::shared_ptr<GlissarkNet::MessageChannel>> open(std::string ticket,
-                                                                  std::optional<DiscoveredHost> nearby, bool localOnly,
-                                                                  GlissarkNet::FrameLossHandler onFrameLoss);
+    /// A host that the browse has lost is asked after again, so that the dial does not fall back on a ticket that
+    /// may name the port of an earlier run. Nothing unless it answers.
+    Base::Task<std::optional<std::pair<DiscoveredHost, std::string>>> findLapsed(const WimbraKit::HostPin& pin);
+    Base::Task<std::optional<std::string>> lookUp(const DiscoveredHost& host);
+    Base::Task<std::shared_ptr<GlissarkNet::MessageChannel>>
+    open(std::string ticket, std::vector<std::string> hints, bool localOnly, GlissarkNet::FrameLossHandler onFrameLoss);
     void markUnreachable(const Base::UUID& id);
 
     const ClientEnvironment& environment_;
-    const HostBrowser& browser_;
+    HostBrowser& browser_;
     const PairedHostList& paired_;
     const BindNode bindNode_;
+    const RenewTicket renewTicket_;
     Base::Observed<std::set<Base::UUID>> unreachable_;
     std::optional<Base::Future<std::shared_ptr<GlissarkNet::Node>>> node_;
     Base::TaskHandle nodeTask_;

@@ -117,6 +117,12 @@ void PairedHostKeeper::applyHostUpdate(const HostUpdate& update, const Base::UUI
     loadThumbnail(id);
 }
 
+void PairedHostKeeper::renewTicket(const HostPin& pin, std::string ticket) {
+    if (const auto stored = list_.find(pin.hostID); stored && stored->pin() == pin) {
+        change(pin.hostID, Author::host, [&](PairedHost& host) { host.ticket = std::move(ticket); });
+    }
+}
+
 void PairedHostKeeper::change(const Base::UUID& id, Author author, const std::function<void(PairedHost&)>& edit) {
     std::vector<PairedHost> hosts = *list_.hosts;
     const auto host = std::ranges::find(hosts, id, &PairedHost::id);

@@ -29,6 +29,8 @@ public:
     void startAnew();
 
     void applyHostUpdate(const HostUpdate& update, const Base::UUID& id);
+    /// Keeps the ticket by which the computer was last reached, so that it is found again off this network too.
+    void renewTicket(const WimbraKit::HostPin& pin, std::string ticket);
 
 private:
     enum class Author { user, host };

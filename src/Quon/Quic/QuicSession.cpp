@@ -407,7 +407,12 @@ void QuicSession::fail(int libraryError, Time now) {
     ngtcp2_connection_close_error cause{};
     switch (libraryError) {
     case NGTCP2_ERR_DRAINING: throw causeGivenByPeer();
-    case NGTCP2_ERR_IDLE_CLOSE: throw Error(Error::Kind::timedOut, "the peer has fallen silent");
+    case NGTCP2_ERR_IDLE_CLOSE:
+        // The dialler's silence runs out with its handshake's limit, and ngtcp2 looks at the silence first.
+        if (ngtcp2_conn_get_handshake_completed(connection_.get()) == 0) {
+            throw Error(Error::Kind::timedOut, "the peer did not answer in time");
+        }
+        throw Error(Error::Kind::timedOut, "the peer has fallen silent");
     case NGTCP2_ERR_HANDSHAKE_TIMEOUT: throw Error(Error::Kind::timedOut, "the peer did not answer in time");
     case NGTCP2_ERR_DROP_CONN:
     case NGTCP2_ERR_RETRY: throw Error(Error::Kind::protocol, "the attempt does not begin a handshake");

@@ -1,3 +1,5 @@
+#include "GlissarkNet/GlissarkNode.h"
+#include "GlissarkNet/LANHint.h"
 #include "Quon/EndpointTicket.h"
 #include "ViewerTest.h"
 #include "support/Await.h"
@@ -73,6 +75,36 @@ TEST_F(Dialing, AnAdvertisementUnderAnotherKeyIsNotTheHost) {
     stream();
     EXPECT_TRUE(rig.node->dials.at(0).hints.empty());
     EXPECT_EQ(model().status(host.record()), HostStatus::relay);
+}
+
+// A host out of earshot for a while drops out of the browse, and its announcements are long in coming back. When it
+// answers all the same, it is dialled where it listens now, which a host that has started again has changed, and the
+// stored ticket follows, for the next dial off this network.
+TEST_F(Dialing, AHostThatTheBrowseHasLostIsAskedAfterAgainAndItsTicketFollowsWhereItAnswers) {
+    const std::string address = "192.168.1.20:51820";
+    for (const bool answers : {true, false}) {
+        rig.storePaired({host.record()});
+        rig.advertise({host.service()});
+        rig.advertise({});
+        if (!answers) {
+            rig.discovery.addresses.clear();
+        }
+        rig.node->dials.clear();
+        model().connect(paired().at(0));
+        executor.runUntilIdle();
+        executor.advance(1s);
+        ASSERT_EQ(rig.node->dials.size(), 1U) << answers;
+        EXPECT_EQ(rig.discovery.lookedAgain.back(), host.service().endpoint) << answers;
+        EXPECT_EQ(rig.node->dials.at(0).hints, answers ? std::vector{address} : std::vector<std::string>{}) << answers;
+        host.stream();
+        EXPECT_EQ(session().route(), answers ? SessionRoute::local : SessionRoute::direct) << answers;
+
+        const std::string renewed = GlissarkNet::GlissarkNode::ticketWithAddress(host.ticket(), address);
+        EXPECT_EQ(paired().at(0).ticket, answers ? renewed : host.ticket()) << answers;
+        EXPECT_EQ(rig.storedPaired().at(0).ticket, paired().at(0).ticket) << answers;
+        model().endSession();
+        rig.quit();
+    }
 }
 
 TEST_F(Dialing, ASilentAddressLookupDelaysTheDialByOneSecond) {

@@ -4,6 +4,7 @@
 #include "GlissarkNet/GlissarkNode.h"
 #include "GlissarkNet/LANHint.h"
 #include "Quon/EndpointOptions.h"
+#include "Quon/EndpointTicket.h"
 #include "Quon/Error.h"
 #include "WimbraKit/Transport/NetworkSearch.h"
 #include "support/Await.h"
@@ -52,6 +53,24 @@ TEST(Tickets, ANodeIDSurvivesItsTicketAndOtherTextIsRefused) {
         EXPECT_THROW((void)GlissarkNode::ticketForNodeID(text), GlissarkNode::NotANodeID) << text;
     }
     EXPECT_THROW((void)GlissarkNode::nodeIDOfTicket(nodeID), Quon::Error);
+}
+
+// A host that has started again listens on another port: the address at which it was found takes the place of those
+// that the ticket holds for its IP, and leads the others. Its relay and the other addresses are kept.
+TEST(Tickets, AnAddressAtWhichTheHostWasFoundLeadsItsTicketInPlaceOfItsFormerPort) {
+    const auto nodeID = Quon::NodeId::fromText(Testing::makeNodeID());
+    const auto address = [](std::string_view text) { return SocketAddress::fromText(text); };
+    const auto ticket = [&](std::vector<SocketAddress> direct) {
+        return Quon::EndpointTicket({nodeID, "https://relay.example", std::move(direct)}).text();
+    };
+    const std::string before = ticket({address("[fd00::7]:4000"), address("192.168.1.7:4000")});
+    EXPECT_EQ(GlissarkNode::ticketWithAddress(before, "192.168.1.7:5000"),
+              ticket({address("192.168.1.7:5000"), address("[fd00::7]:4000")}));
+    EXPECT_EQ(GlissarkNode::ticketWithAddress(before, "10.0.0.3:5000"),
+              ticket({address("10.0.0.3:5000"), address("[fd00::7]:4000"), address("192.168.1.7:4000")}));
+    for (const std::string_view unchanged : {"192.168.1.7:4000", "no address"}) {
+        EXPECT_EQ(GlissarkNode::ticketWithAddress(before, unchanged), before) << unchanged;
+    }
 }
 
 struct Dialing : testing::Test {

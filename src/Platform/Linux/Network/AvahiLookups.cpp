@@ -4,6 +4,8 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
+
 namespace Platform {
 namespace {
 
@@ -52,6 +54,27 @@ void AvahiBrowser::stop() {
 }
 
 void AvahiBrowser::watch(const Place& place) {
+    resolve(place, sightings_.try_emplace(place, Sighting{this}).first->second);
+}
+
+void AvahiBrowser::lookAgain(const ServiceEndpoint& endpoint) {
+    if (!browser_) {
+        return;
+    }
+    // Anywhere: the lookup answers from wherever it is heard.
+    const Place anywhere{endpoint, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC};
+    const bool isListed = std::ranges::any_of(
+        sightings_, [&](const auto& sighting) { return sighting.first.endpoint == endpoint && sighting.second.txt; });
+    if (!isListed) {
+        if (const auto lapsed = sightings_.find(anywhere); lapsed != sightings_.end()) {
+            // The old lookup goes first, so that its questions go with it and a new one asks again at once.
+            lapsed->second.resolver.reset();
+        }
+        watch(anywhere);
+    }
+}
+
+void AvahiBrowser::resolve(const Place& place, Sighting& sighting) {
     const auto onEvent = [](AvahiServiceResolver*, AvahiIfIndex, AvahiProtocol, AvahiResolverEvent event, const char*,
                             const char*, const char*, const char*, const AvahiAddress*, std::uint16_t,
                             AvahiStringList* txt, AvahiLookupResultFlags, void* context) {
@@ -60,7 +83,6 @@ void AvahiBrowser::watch(const Place& place) {
         sighting.heardAt = ++sighting.browser->answerCount_;
         sighting.browser->publishResults();
     };
-    Sighting& sighting = sightings_.try_emplace(place, Sighting{this}).first->second;
     const ServiceEndpoint& endpoint = place.endpoint;
     sighting.resolver.reset(
         avahi_service_resolver_new(avahi_service_browser_get_client(browser_.get()), place.interface, place.protocol,

@@ -17,6 +17,12 @@ public:
     void start(AvahiClient* client) override;
     void stop() override;
 
+    [[nodiscard]] const std::string& type() const { return type_; }
+    /// Follows a service that was seen before as though it had been announced again, which it does seldom: once the
+    /// browse has lost sight of it, it is otherwise long in finding it again, as Avahi asks after what it has long
+    /// followed ever more seldom.
+    void lookAgain(const ServiceEndpoint& endpoint);
+
 private:
     struct Place {
         ServiceEndpoint endpoint;
@@ -36,6 +42,7 @@ private:
     };
 
     void watch(const Place& place);
+    void resolve(const Place& place, Sighting& sighting);
     void publishResults();
 
     const std::string type_;

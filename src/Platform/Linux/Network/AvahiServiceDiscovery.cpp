@@ -75,10 +75,23 @@ auto AvahiServiceDiscovery::advertise(Service service, StatusHandler onStatus) -
 Base::Hold AvahiServiceDiscovery::browse(std::string type, ResultsHandler onResults, StatusHandler onStatus) {
     ResultsOnMain results(main_, std::move(onResults));
     StatusOnMain status(main_, std::move(onStatus));
-    Base::Hold running = connection_->run(
-        std::make_shared<AvahiBrowser>(std::move(type), results.forOtherThread(), status.forOtherThread()));
+    const auto browser =
+        std::make_shared<AvahiBrowser>(std::move(type), results.forOtherThread(), status.forOtherThread());
+    std::erase_if(browsers_, [](const std::weak_ptr<AvahiBrowser>& each) { return each.expired(); });
+    browsers_.push_back(browser);
+    Base::Hold running = connection_->run(browser);
     return Base::Hold([results = std::move(results), status = std::move(status),
                        running = std::move(running)]() mutable { running.release(); });
+}
+
+void AvahiServiceDiscovery::lookAgain(ServiceEndpoint endpoint) {
+    for (const std::weak_ptr<AvahiBrowser>& browser : browsers_) {
+        connection_->post([browser, endpoint] {
+            if (const auto running = browser.lock(); running && running->type() == endpoint.type) {
+                running->lookAgain(endpoint);
+            }
+        });
+    }
 }
 
 Base::Task<std::optional<std::string>> AvahiServiceDiscovery::resolve(ServiceEndpoint endpoint) {

@@ -4,6 +4,7 @@
 
 namespace Platform {
 
+class AvahiBrowser;
 class AvahiConnection;
 
 /// Service discovery through the system's Avahi daemon. While there is none, everything reports `unavailable`, and
@@ -16,11 +17,13 @@ public:
 
     [[nodiscard]] std::unique_ptr<Registration> advertise(Service service, StatusHandler onStatus) override;
     Base::Hold browse(std::string type, ResultsHandler onResults, StatusHandler onStatus) override;
+    void lookAgain(ServiceEndpoint endpoint) override;
     Base::Task<std::optional<std::string>> resolve(ServiceEndpoint endpoint) override;
 
 private:
     Base::Executor& main_;
     std::shared_ptr<AvahiConnection> connection_;
+    std::vector<std::weak_ptr<AvahiBrowser>> browsers_;
 };
 
 } // namespace Platform
