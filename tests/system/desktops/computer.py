@@ -251,6 +251,9 @@ class Computer(contextlib.ExitStack):
     def start_sound(self):
         """Starts the sound server and its speakers. One that is missing or does not come up fails with the reason."""
         if self.sound_server == "pipewire":
+            # Every sound client makes the server's folder on its way in, and pipewire-pulse ends if one does so between
+            # its own check and making it: the readiness check below, or Cavuno, which looks for the server meanwhile.
+            (self.home / "run/pulse").mkdir(mode=0o700, exist_ok=True)
             # One process group, which `stop` ends whole, as a crash of the session would.
             script = 'pipewire & until [ -S "$XDG_RUNTIME_DIR/pipewire-0" ]; do sleep 0.05; done; wireplumber & pipewire-pulse & wait'
             pipewire, wireplumber = map(self._configure_sound, ("pipewire", "wireplumber"))
