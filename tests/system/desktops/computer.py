@@ -34,6 +34,8 @@ BUS_CONFIGURATION = """<busconfig>
 
 TRAY_HEIGHT = 32
 
+LOGIN_KEYRING = "/org/freedesktop/secrets/collection/login"
+
 # Xorg's dummy driver, with the usual modes on the output DUMMY0; the C++ tests' displays use the same file.
 DUMMY_CONFIGURATION = pathlib.Path(__file__).resolve().parents[2] / "support" / "dummy-xorg.conf"
 
@@ -337,6 +339,7 @@ class Computer(contextlib.ExitStack):
         if self.services.keyring:
             self.start("sh", "-c", "printf password | gnome-keyring-daemon --foreground --unlock --components=secrets")
             self._wait_for_service("org.freedesktop.secrets")
+            self._wait_for_login_keyring()
         if self.services.avahi:
             self.start_avahi()
         if self.services.sound:
@@ -344,6 +347,13 @@ class Computer(contextlib.ExitStack):
 
     def _wait_for_service(self, name):
         self.run("gdbus", "wait", "--session", "--timeout", 30, name)
+
+    def _wait_for_login_keyring(self):
+        """A desktop's login keyring is there and open before any program of the session starts. The daemon answers on
+        the bus before that, and Cavuno would find the keyring missing."""
+        locked = [*"gdbus call --session --dest org.freedesktop.secrets".split(), "--object-path", LOGIN_KEYRING]
+        locked += [*"--method org.freedesktop.DBus.Properties.Get org.freedesktop.Secret.Collection Locked".split()]
+        wait_for(lambda: self.run(*locked, check=False) == "(<false>,)", f"the login keyring on {self.name}")
 
 
 def connect(first, second, wire=None):
