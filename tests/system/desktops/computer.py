@@ -256,8 +256,10 @@ class Computer(contextlib.ExitStack):
             # Every sound client makes the server's folder on its way in, and pipewire-pulse ends if one does so between
             # its own check and making it: the readiness check below, or Cavuno, which looks for the server meanwhile.
             (self.home / "run/pulse").mkdir(mode=0o700, exist_ok=True)
-            # One process group, which `stop` ends whole, as a crash of the session would.
-            script = 'pipewire & until [ -S "$XDG_RUNTIME_DIR/pipewire-0" ]; do sleep 0.05; done; wireplumber & pipewire-pulse & wait'
+            # One process group, which `stop` ends whole, as a crash of the session would. A server that was ended so
+            # leaves its socket, which would pass for the new one's before that listens, and WirePlumber would give up.
+            script = 'rm -f "$XDG_RUNTIME_DIR/pipewire-0"; pipewire & until [ -S "$XDG_RUNTIME_DIR/pipewire-0" ]; do '
+            script += "sleep 0.05; done; wireplumber & pipewire-pulse & wait"
             pipewire, wireplumber = map(self._configure_sound, ("pipewire", "wireplumber"))
             folders = [f"PIPEWIRE_CONFIG_DIR={pipewire}", f"WIREPLUMBER_CONFIG_DIR={wireplumber}", f"WIREPLUMBER_DATA_DIR={wireplumber}"]
             self.sound = self.start("env", *folders, "sh", "-c", script)
