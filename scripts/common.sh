@@ -214,7 +214,10 @@ run_tests() {
         else
             echo "$(id -un) has no subordinate ids in /etc/subuid and /etc/subgid: the system tests need them, or root." >&2
         fi
-        as_root+=(sh -c 'ip link set lo up && exec "$@"' sh)
+        # Their X servers, in a network of their own, find every display number free there, and would take the sockets
+        # in /tmp/.X11-unix of the computer's own displays and of other test runs: they get a folder of their own.
+        local private_displays='[ ! -d /tmp/.X11-unix ] || mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix'
+        as_root+=(sh -c "ip link set lo up && { $private_displays; } && exec \"\$@\"" sh)
     fi
     PATH=$PATH:/usr/sbin:/sbin "${as_root[@]}" ctest --test-dir "build/$preset" --parallel "$(nproc)" --output-on-failure --no-tests=error "$@"
 }
