@@ -103,15 +103,35 @@ conflicts() {
             END { exit !found }'
 }
 
-# absent_sound_servers: ctest's options that leave out the tests of a sound server this computer lacks, and a line that
-# says so. A --label-exclude of the caller's own that follows them takes their place.
-absent_sound_servers() {
-    local absent=()
+# leave_out_absent_sound_servers CTEST OPTION…: those options, NUL-separated, with the tests of a sound server that this
+# computer lacks left out, and a line that says so. ctest heeds only the last --label-exclude, so one of the caller's
+# own is folded into that one, which always comes last: the line holds whatever labels the caller asks for.
+leave_out_absent_sound_servers() {
+    local absent=() excluded=() options=()
     is_installed pipewire-pulse || absent+=(pipewire)
     is_installed pulseaudio || absent+=(pulseaudio)
-    ((${#absent[@]})) || return 0
-    echo "This computer has no ${absent[*]} sound server, so the tests labelled ${absent[*]} are left out." >&2
-    printf -- '--label-exclude\n^(%s)$\n' "$(IFS='|' && echo "${absent[*]}")"
+    while (($#)); do
+        case $1 in
+        -LE | --label-exclude)
+            (($# >= 2)) && excluded+=("($2)")
+            shift $(($# >= 2 ? 2 : 1))
+            ;;
+        --label-exclude=*)
+            excluded+=("(${1#*=})")
+            shift
+            ;;
+        *)
+            options+=("$1")
+            shift
+            ;;
+        esac
+    done
+    if ((${#absent[@]})); then
+        echo "This computer has no ${absent[*]} sound server, so the tests labelled ${absent[*]} are left out." >&2
+        excluded+=("^($(IFS='|' && echo "${absent[*]}"))\$")
+    fi
+    ((${#excluded[@]} == 0)) || options+=(--label-exclude "$(IFS='|' && echo "${excluded[*]}")")
+    ((${#options[@]} == 0)) || printf '%s\0' "${options[@]}"
 }
 
 # answer_help PROGRAM ARGUMENT…: where the arguments ask for help, the Python program prints its usage at once, before
@@ -194,7 +214,10 @@ run_tests() {
         else
             echo "$(id -un) has no subordinate ids in /etc/subuid and /etc/subgid: the system tests need them, or root." >&2
         fi
-        as_root+=(sh -c 'ip link set lo up && exec "$@"' sh)
+        # Their X servers, in a network of their own, find every display number free there, and would take the sockets
+        # in /tmp/.X11-unix of the computer's own displays and of other test runs: they get a folder of their own.
+        local private_displays='[ ! -d /tmp/.X11-unix ] || mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix'
+        as_root+=(sh -c "ip link set lo up && { $private_displays; } && exec \"\$@\"" sh)
     fi
     PATH=$PATH:/usr/sbin:/sbin "${as_root[@]}" ctest --test-dir "build/$preset" --parallel "$(nproc)" --output-on-failure --no-tests=error "$@"
 }

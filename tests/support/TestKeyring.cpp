@@ -6,6 +6,7 @@ namespace Testing {
 namespace {
 
 const std::string secretsName = "org.freedesktop.secrets";
+const std::string loginKeyring = "/org/freedesktop/secrets/collection/login";
 
 } // namespace
 
@@ -15,7 +16,7 @@ TestKeyring::TestKeyring(const TestBus& bus) : bus_(bus) {
 
 void TestKeyring::lock() const {
     bus_.call(secretsName, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service.Lock",
-              {"[objectpath '/org/freedesktop/secrets/collection/login']"});
+              {"[objectpath '" + loginKeyring + "']"});
 }
 
 void TestKeyring::restart() {
@@ -34,6 +35,20 @@ void TestKeyring::restart() {
     daemon_ = std::make_unique<Process>(
         Command{{"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"}, environment, "password"});
     bus_.waitFor(secretsName);
+    // A desktop's login keyring is open before its programs start; the daemon may answer on the bus before that.
+    const auto isOpen = [&] {
+        try {
+            return bus_
+                .call(secretsName, loginKeyring, "org.freedesktop.DBus.Properties.Get",
+                      {"org.freedesktop.Secret.Collection", "Locked"})
+                .starts_with("(<false>");
+        } catch (const std::runtime_error&) {
+            return false;
+        }
+    };
+    if (!eventually(isOpen)) {
+        throw std::runtime_error("the keyring did not open its login collection");
+    }
 }
 
 } // namespace Testing

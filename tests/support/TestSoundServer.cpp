@@ -163,6 +163,9 @@ void TestSoundServer::startPipeWire() {
                                   // Nor are the computer's own services asked, such as for realtime priority.
                                   {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (folder_ / "no-system-bus").string()},
                                   {"PIPEWIRE_LOG_SYSTEMD", "false"}});
+    // A server that was killed leaves its socket, which would pass for the new one's before that listens, and
+    // WirePlumber would give up.
+    std::filesystem::remove(folder_ / "pipewire-0");
     processes_.push_back(std::make_unique<Process>(Command{{"pipewire"}, environment}));
     if (!eventually([&] { return std::filesystem::exists(folder_ / "pipewire-0"); }, 20s)) {
         throw std::runtime_error("PipeWire did not come up: " + processes_.back()->errors());

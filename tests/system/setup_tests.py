@@ -1,13 +1,15 @@
 """The set-up scripts on computers of several kinds, whose package tools are stand-ins that record what they are asked."""
 
+import json
 import os
 import pathlib
+import shlex
 import subprocess
 import tempfile
 import textwrap
 import unittest
 
-from desktops.computer import CHECKOUT
+from desktops.computer import CHECKOUT, PROGRAMS
 
 # Each answers from the files of the folder that $MACHINE names, and notes its arguments in $MACHINE/calls.
 TOOLS = {
@@ -63,6 +65,11 @@ class Machine:
         return (self.folder / "calls").read_text().splitlines()
 
 
+def options_in(done):
+    """The ctest options that a shell function gave, one after each NUL."""
+    return done.stdout.split("\0")[:-1]
+
+
 class Setup(unittest.TestCase):
     def test_an_install_that_would_remove_a_package_installs_nothing_and_names_the_conflict(self):
         conflicts = {"pipewire-audio": "Conflicts: pulseaudio, pulseaudio-module-bluetooth\n"}
@@ -94,9 +101,30 @@ class Setup(unittest.TestCase):
             with self.subTest(installed=installed):
                 machine = Machine(self, installed)
                 self.assertEqual(machine.shell("sound_server_lists").stdout.split(), lists)
-                done = machine.shell("absent_sound_servers")
-                self.assertEqual(done.stdout.split(), ["--label-exclude", f"^({'|'.join(absent)})$"] if absent else [])
+                done = machine.shell("leave_out_absent_sound_servers")
+                self.assertEqual(options_in(done), ["--label-exclude", f"^({'|'.join(absent)})$"] if absent else [])
                 self.assertEqual(bool(absent), "left out" in done.stderr)
+
+    def test_the_tests_of_a_missing_sound_server_are_left_out_whatever_labels_are_asked_for(self):
+        machine = Machine(self, ["pipewire", "pipewire-pulse"])
+        # What is asked for, and the labels that the tests run then have between them.
+        cases = [
+            ([], {"system", "pipewire"}),
+            (["-L", "system"], {"system", "pipewire"}),
+            (["-L", "pulseaudio"], set()),
+            (["-LE", "^system$"], {"pipewire"}),
+            (["--label-exclude", "^system$"], {"pipewire"}),
+            (["--label-exclude=^system$"], {"pipewire"}),
+            (["-LE", "pipewire|system", "-R", "Sound"], set()),
+        ]
+        for asked, labels in cases:
+            with self.subTest(asked=asked):
+                done = machine.shell("leave_out_absent_sound_servers " + shlex.join(asked))
+                self.assertIn("the tests labelled pulseaudio are left out", done.stderr)
+                listing = ["ctest", "--test-dir", PROGRAMS.parent, "--show-only=json-v1", *options_in(done)]
+                tests = json.loads(subprocess.run(listing, capture_output=True, text=True, check=True).stdout)["tests"]
+                found = {label for test in tests for p in test.get("properties", []) if p["name"] == "LABELS" for label in p["value"]}
+                self.assertEqual(found & {"system", "pipewire", "pulseaudio"}, labels)
 
     def test_help_answers_before_anything_is_installed_or_built(self):
         machine = Machine(self)

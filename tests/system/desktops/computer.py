@@ -34,6 +34,8 @@ BUS_CONFIGURATION = """<busconfig>
 
 TRAY_HEIGHT = 32
 
+LOGIN_KEYRING = "/org/freedesktop/secrets/collection/login"
+
 # Xorg's dummy driver, with the usual modes on the output DUMMY0; the C++ tests' displays use the same file.
 DUMMY_CONFIGURATION = pathlib.Path(__file__).resolve().parents[2] / "support" / "dummy-xorg.conf"
 
@@ -259,8 +261,13 @@ class Computer(contextlib.ExitStack):
     def start_sound(self):
         """Starts the sound server and its speakers. One that is missing or does not come up fails with the reason."""
         if self.sound_server == "pipewire":
-            # One process group, which `stop` ends whole, as a crash of the session would.
-            script = 'pipewire & until [ -S "$XDG_RUNTIME_DIR/pipewire-0" ]; do sleep 0.05; done; wireplumber & pipewire-pulse & wait'
+            # Every sound client makes the server's folder on its way in, and pipewire-pulse ends if one does so between
+            # its own check and making it: the readiness check below, or Cavuno, which looks for the server meanwhile.
+            (self.home / "run/pulse").mkdir(mode=0o700, exist_ok=True)
+            # One process group, which `stop` ends whole, as a crash of the session would. A server that was ended so
+            # leaves its socket, which would pass for the new one's before that listens, and WirePlumber would give up.
+            script = 'rm -f "$XDG_RUNTIME_DIR/pipewire-0"; pipewire & until [ -S "$XDG_RUNTIME_DIR/pipewire-0" ]; do '
+            script += "sleep 0.05; done; wireplumber & pipewire-pulse & wait"
             pipewire, wireplumber = map(self._configure_sound, ("pipewire", "wireplumber"))
             folders = [f"PIPEWIRE_CONFIG_DIR={pipewire}", f"WIREPLUMBER_CONFIG_DIR={wireplumber}", f"WIREPLUMBER_DATA_DIR={wireplumber}"]
             self.sound = self.start("env", *folders, "sh", "-c", script)
@@ -342,6 +349,7 @@ class Computer(contextlib.ExitStack):
         if self.services.keyring:
             self.start("sh", "-c", "printf password | gnome-keyring-daemon --foreground --unlock --components=secrets")
             self._wait_for_service("org.freedesktop.secrets")
+            self._wait_for_login_keyring()
         if self.services.avahi:
             self.start_avahi()
         if self.services.sound:
@@ -349,6 +357,13 @@ class Computer(contextlib.ExitStack):
 
     def _wait_for_service(self, name):
         self.run("gdbus", "wait", "--session", "--timeout", 30, name)
+
+    def _wait_for_login_keyring(self):
+        """A desktop's login keyring is there and open before any program of the session starts. The daemon answers on
+        the bus before that, and Cavuno would find the keyring missing."""
+        locked = [*"gdbus call --session --dest org.freedesktop.secrets".split(), "--object-path", LOGIN_KEYRING]
+        locked += [*"--method org.freedesktop.DBus.Properties.Get org.freedesktop.Secret.Collection Locked".split()]
+        wait_for(lambda: self.run(*locked, check=False) == "(<false>,)", f"the login keyring on {self.name}")
 
 
 def connect(first, second, wire=None):

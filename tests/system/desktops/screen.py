@@ -55,7 +55,8 @@ class Screen:
         return wait_for(enabled, lambda: f"{name!r} on {self._computer.name}, which shows:\n{self}", timeout)
 
     def wait_until_gone(self, name, role="*", window="*", timeout=30):
-        wait_for(lambda: not self.matching(name, role, window), f"{name!r} to leave {self._computer.name}", timeout)
+        left = lambda: self.matching(name, role, window)
+        wait_for(lambda: not left(), lambda: f"{name!r} to leave {self._computer.name}, which still shows:\n{listed(left())}", timeout)
 
     def click(self, name, role="*", window="*"):
         frames = self.matching(glob.escape(self.find(name, role, window).window), role="frame")
@@ -114,4 +115,8 @@ class Screen:
         return self._computer.run("xdotool", *arguments, check=check)
 
     def __str__(self):
-        return "\n".join(f"  [{e.window}] {e.role}: {e.name!r}" for e in self.elements() if e.name)
+        return listed(e for e in self.elements() if e.name)
+
+
+def listed(elements):
+    return "\n".join(f"  [{e.window}] {e.role}: {e.name!r}" for e in elements)
