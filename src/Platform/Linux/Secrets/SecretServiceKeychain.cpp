@@ -6,7 +6,9 @@
 #include <libsecret/secret.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <tuple>
 
 namespace Platform {
@@ -43,6 +45,22 @@ auto call(Kind kind, auto function, auto... arguments) {
     return result;
 }
 
+/// Like `call` as `Kind::failed`, but calls again, `pause` apart and up to `attempts` times in all, while it fails in a
+/// way that `isPassing` says may pass.
+auto callAgainWhile(bool (*isPassing)(const GError&), int attempts, std::chrono::milliseconds pause, auto function,
+                    auto... arguments) {
+    for (int attempt = 1;; ++attempt) {
+        GError* reported = nullptr;
+        const auto result = function(arguments..., nullptr, &reported);
+        Error error(reported);
+        if (!error || attempt == attempts || !isPassing(*error)) {
+            throwIfReported(Kind::failed, std::move(error));
+            return result;
+        }
+        std::this_thread::sleep_for(pause);
+    }
+}
+
 /// The same for a function that answers false, with no error, when the user dismisses the desktop's prompt.
 void require(auto function, auto... arguments) {
     if (!call(Kind::failed, function, arguments...)) {
@@ -66,6 +84,19 @@ bool isVanished(const GError& error) {
     return g_error_matches(&error, SECRET_ERROR, SECRET_ERROR_NO_SUCH_OBJECT) ||
            std::string_view(error.message).find("No such secret item") != std::string_view::npos;
 }
+
+/// Whether an error says that nothing is at the path that a call went to. gnome-keyring reports it as an unknown
+/// method, and so does libsecret when a collection answers with no properties.
+bool isMissing(const GError& error) {
+    return g_error_matches(&error, SECRET_ERROR, SECRET_ERROR_NO_SUCH_OBJECT) ||
+           g_error_matches(&error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT) ||
+           g_error_matches(&error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD);
+}
+
+/// A keyring that has just started, as when the user logs in and this program opens with the session, names its
+/// default collection a moment before it serves it. Calls on that collection look again for this long before failing.
+constexpr int collectionAttempts = 20;
+constexpr std::chrono::milliseconds collectionPause{100};
 
 /// Has GLib deliver what it defers to a context of our own, not to the application's main loop.
 Base::Hold usePrivateContext() {
@@ -113,8 +144,8 @@ public:
         bus.connect();
         service_.reset(call(Kind::unavailable, secret_service_open_sync, SECRET_TYPE_SERVICE, nullptr,
                             SECRET_SERVICE_OPEN_SESSION));
-        keyring_.reset(call(Kind::failed, secret_collection_for_alias_sync, service_.get(), SECRET_COLLECTION_DEFAULT,
-                            SECRET_COLLECTION_NONE));
+        keyring_.reset(callAgainWhile(isMissing, collectionAttempts, collectionPause, secret_collection_for_alias_sync,
+                                      service_.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE));
     }
 
     [[nodiscard]] bool isLocked() const {
@@ -146,8 +177,9 @@ public:
                     label_.c_str(), valueOf(secret).get());
             return true;
         }
-        const Item created(call(Kind::failed, secret_item_create_sync, keyring_.get(), nullptr, attributes_.get(),
-                                label_.c_str(), valueOf(secret).get(), SECRET_ITEM_CREATE_NONE));
+        const Item created(callAgainWhile(isMissing, collectionAttempts, collectionPause, secret_item_create_sync,
+                                          keyring_.get(), nullptr, attributes_.get(), label_.c_str(),
+                                          valueOf(secret).get(), SECRET_ITEM_CREATE_NONE));
         if (!created) {
             throw lockedError();
         }
@@ -165,17 +197,9 @@ private:
     [[nodiscard]] std::vector<Item> search() const {
         // A search opens every item that it finds, and fails when a racing creator withdraws one meanwhile.
         constexpr int attempts = 8;
-        GList* listed = nullptr;
-        for (int attempt = 1;; ++attempt) {
-            GError* reported = nullptr;
-            listed = secret_service_search_sync(service_.get(), nullptr, attributes_.get(), SECRET_SEARCH_ALL, nullptr,
-                                                &reported);
-            Error error(reported);
-            if (!error || attempt == attempts || !isVanished(*error)) {
-                throwIfReported(Kind::failed, std::move(error));
-                break;
-            }
-        }
+        GList* const listed =
+            callAgainWhile(isVanished, attempts, std::chrono::milliseconds(0), secret_service_search_sync,
+                           service_.get(), nullptr, attributes_.get(), SECRET_SEARCH_ALL);
         const Base::CHandle<GList, g_list_free> found(listed);
         std::vector<Item> items;
         for (const GList* entry = found.get(); entry; entry = entry->next) {
