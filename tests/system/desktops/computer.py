@@ -339,6 +339,12 @@ class Computer(contextlib.ExitStack):
             self.set_mode("{}x{}".format(*self.size))
 
         self.run("xsetroot", "-solid", "#3b4a5a", "-cursor_name", "left_ptr")
+        # The server's keyboard takes the keymap of the device that last typed. The first synthetic key would change it
+        # and announce a new keyboard, on which the window manager drops its shortcuts and grabs them again: a shortcut
+        # that comes on that key's heels, such as Alt+F4 on a loaded machine, then reaches the focused program instead.
+        # A key before the window manager starts settles the keyboard for good.
+        if self.services.xtest:
+            self.run("xdotool", "key", "shift")
         self.start("openbox", "--sm-disable", "--startup", "echo managing").wait_for_output("managing")
         self.start("/usr/libexec/at-spi-bus-launcher", "--launch-immediately")
         self._wait_for_service("org.a11y.Bus")
