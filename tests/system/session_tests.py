@@ -12,6 +12,7 @@ from system_test import SystemTest, main
 BLACK = (0, 0, 0)
 # After its last announcement, a viewer's network asks again after a host's record from 96 s to its end at 120 s.
 RECORD_REFRESHED = 88
+RECORD_LIFE = 120
 
 # Copies its argument as this desktop's password managers do, marked as a secret, and holds it until it is stopped.
 PASSWORD_MANAGER = """
@@ -86,7 +87,10 @@ class Sessions(SystemTest):
         host.lose_packets(100)
         silenced = time.monotonic()
         viewer.screen.find("Try Again", window=host.name, timeout=60)
-        wait_for(lambda: not self.tiles(both, "local"), "the viewer's network to forget the host", 45)
+        # The record lives from the last answer that the viewer's network heard, which a loaded computer may have
+        # heard well after the announcement: at the latest, it runs out two minutes after the silence began.
+        forgotten = silenced + RECORD_LIFE + 10 - time.monotonic()
+        wait_for(lambda: not self.tiles(both, "local"), "the viewer's network to forget the host", forgotten)
         time.sleep(max(0, silenced + 40 - time.monotonic()))
         host.lose_packets(0)
         restored = time.monotonic()
