@@ -14,6 +14,11 @@ from desktops.keyring import read_keyring, unlock_keyring, write_keyring_item
 from system_test import SystemTest, main
 
 
+# The notice of a damaged settings file that was copied aside and written anew: where copying or writing failed, the
+# notice says that the file is left as it is, and the test must not go on to read the damaged file as though mended.
+KEPT_ASIDE = "Some settings couldn’t be read (it is cut short or damaged) and are back to their defaults. The damaged file is kept as *"
+
+
 def open_settings(computer):
     computer.open_panel()
     computer.screen.click("Settings…")
@@ -66,7 +71,7 @@ class Shell(SystemTest):
         (logs / "host.log").write_text(computer.host_log[:-5])
         computer.launch()
         computer.open_panel()
-        computer.screen.find("Some settings couldn’t be read (it is cut short or damaged)*")
+        computer.screen.find(KEPT_ASIDE)
         self.assertEqual(json.loads((folder / "defaults.json").read_text())["deviceID"], identity)
         self.assertEqual([f.read_text() for f in folder.glob("defaults.json.damaged-*")], [damaged])
         self.assertEqual(computer.cavuno.stop(), 0)
@@ -77,7 +82,7 @@ class Shell(SystemTest):
         (folder / "defaults.json").write_text(damaged)
         computer.launch()
         computer.open_panel()
-        computer.screen.find("Some settings couldn’t be read (it is cut short or damaged)*")
+        computer.screen.find(KEPT_ASIDE)
         self.assertEqual(json.loads((folder / "defaults.json").read_text())["deviceID"], identity)
         self.assertIn(damaged, [f.read_text() for f in folder.glob("defaults.json.damaged-*")])
         self.assertEqual(computer.cavuno.stop(), 0)
