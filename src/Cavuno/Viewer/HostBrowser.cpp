@@ -6,6 +6,14 @@
 #include "WimbraKit/Pairing/PairCode.h"
 
 namespace Cavuno {
+namespace {
+
+std::optional<DiscoveredHost> withPin(const std::vector<DiscoveredHost>& hosts, const WimbraKit::HostPin& pin) {
+    const auto found = std::ranges::find(hosts, pin, &DiscoveredHost::pin);
+    return found != hosts.end() ? std::optional(*found) : std::nullopt;
+}
+
+} // namespace
 
 std::optional<DiscoveredHost> DiscoveredHost::from(const Platform::DiscoveredService& service) {
     const Platform::TXTRecord& txt = service.txt;
@@ -37,13 +45,11 @@ void HostBrowser::start() {
 }
 
 std::optional<DiscoveredHost> HostBrowser::find(const WimbraKit::HostPin& pin) const {
-    const auto found = std::ranges::find(*hosts_, pin, &DiscoveredHost::pin);
-    return found != hosts_->end() ? std::optional(*found) : std::nullopt;
+    return withPin(*hosts_, pin);
 }
 
 std::optional<DiscoveredHost> HostBrowser::lapsed(const WimbraKit::HostPin& pin) const {
-    const auto found = std::ranges::find(lapsed_, pin, &DiscoveredHost::pin);
-    return found != lapsed_.end() ? std::optional(*found) : std::nullopt;
+    return withPin(lapsed_, pin);
 }
 
 std::optional<std::string> HostBrowser::error() const {

@@ -64,12 +64,15 @@ Dial HostDialer::makeLANPairDialer(DiscoveredHost host, std::string ticket) {
 
 Base::Task<Dial::Result> HostDialer::dial(HostPin pin, std::string fallbackTicket, Dial::Listener listener) {
     std::optional<DiscoveredHost> nearby = browser_.find(pin);
+    // A host that the browse has lost is asked after again, rather than dialled by a ticket that may name the port of
+    // an earlier run.
+    const std::optional<DiscoveredHost> lapsed = nearby ? std::nullopt : browser_.lapsed(pin);
     std::vector<std::string> hints;
-    if (!nearby) {
-        if (auto found = co_await findLapsed(pin)) {
-            nearby = std::move(found->first);
-            hints.push_back(std::move(found->second));
-        }
+    if (lapsed) {
+        browser_.lookAgain(*lapsed);
+        hints = co_await lookUp(*lapsed);
+        // The question may have brought the host back into the browse with no IPv4 address to give.
+        nearby = hints.empty() ? browser_.find(pin) : lapsed;
     }
     // Read after the lookup, which may have taken a while.
     const auto stored = std::ranges::find(*paired_.hosts, pin, &PairedHost::pin);
@@ -83,10 +86,9 @@ Base::Task<Dial::Result> HostDialer::dial(HostPin pin, std::string fallbackTicke
     }
     listener.onRouteChosen(*route);
 
-    if (nearby && hints.empty()) {
-        if (auto address = co_await lookUp(*nearby)) {
-            hints.push_back(std::move(*address));
-        }
+    // One lookup to a dial, so that a silent network delays it by its limit at most.
+    if (nearby && !lapsed) {
+        hints = co_await lookUp(*nearby);
     }
     std::shared_ptr<GlissarkNet::MessageChannel> channel;
     try {
@@ -106,29 +108,14 @@ Base::Task<Dial::Result> HostDialer::dial(HostPin pin, std::string fallbackTicke
 
 Base::Task<Dial::Result> HostDialer::dialLANPair(DiscoveredHost host, std::string ticket, Dial::Listener listener) {
     listener.onRouteChosen(Transport::lan);
-    std::vector<std::string> hints;
-    if (auto address = co_await lookUp(browser_.find(host.pin).value_or(host))) {
-        hints.push_back(std::move(*address));
-    }
+    std::vector<std::string> hints = co_await lookUp(browser_.find(host.pin).value_or(host));
     auto channel = co_await open(std::move(ticket), std::move(hints), true, std::move(listener.onFrameLoss));
     co_return Dial::Result{std::move(channel), Transport::lan, true};
 }
 
-Base::Task<std::optional<std::pair<DiscoveredHost, std::string>>> HostDialer::findLapsed(const HostPin& pin) {
-    std::optional<DiscoveredHost> lapsed = browser_.lapsed(pin);
-    if (!lapsed) {
-        co_return std::nullopt;
-    }
-    browser_.lookAgain(*lapsed);
-    auto address = co_await lookUp(*lapsed);
-    if (!address) {
-        co_return std::nullopt;
-    }
-    co_return std::pair{std::move(*lapsed), std::move(*address)};
-}
-
-Base::Task<std::optional<std::string>> HostDialer::lookUp(const DiscoveredHost& host) {
-    return GlissarkNet::LANHint::resolve(environment_.discovery, host.endpoint, lookupLimit);
+Base::Task<std::vector<std::string>> HostDialer::lookUp(DiscoveredHost host) {
+    auto address = co_await GlissarkNet::LANHint::resolve(environment_.discovery, host.endpoint, lookupLimit);
+    co_return address ? std::vector{std::move(*address)} : std::vector<std::string>{};
 }
 
 Base::Task<std::shared_ptr<GlissarkNet::MessageChannel>> HostDialer::open(std::string ticket,

@@ -36,10 +36,8 @@ private:
     Base::Task<> bind();
     Base::Task<Dial::Result> dial(WimbraKit::HostPin pin, std::string fallbackTicket, Dial::Listener listener);
     Base::Task<Dial::Result> dialLANPair(DiscoveredHost host, std::string ticket, Dial::Listener listener);
-    /// A host that the browse has lost is asked after again, so that the dial does not fall back on a ticket that
-    /// may name the port of an earlier run. Nothing unless it answers.
-    Base::Task<std::optional<std::pair<DiscoveredHost, std::string>>> findLapsed(const WimbraKit::HostPin& pin);
-    Base::Task<std::optional<std::string>> lookUp(const DiscoveredHost& host);
+    /// The host's address as a dial's hints: none when the lookup fails or outlasts its limit.
+    Base::Task<std::vector<std::string>> lookUp(DiscoveredHost host);
     Base::Task<std::shared_ptr<GlissarkNet::MessageChannel>>
     open(std::string ticket, std::vector<std::string> hints, bool localOnly, GlissarkNet::FrameLossHandler onFrameLoss);
     void markUnreachable(const Base::UUID& id);

@@ -29,7 +29,8 @@ public:
     void startAnew();
 
     void applyHostUpdate(const HostUpdate& update, const Base::UUID& id);
-    /// Keeps the ticket by which the computer was last reached, so that it is found again off this network too.
+    /// Keeps the ticket by which the computer was last reached, so that a dial with no word of it from the browse
+    /// finds it where it listens now rather than where it listened when it paired.
     void renewTicket(const WimbraKit::HostPin& pin, std::string ticket);
 
 private:

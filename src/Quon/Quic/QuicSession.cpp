@@ -408,11 +408,11 @@ void QuicSession::fail(int libraryError, Time now) {
     switch (libraryError) {
     case NGTCP2_ERR_DRAINING: throw causeGivenByPeer();
     case NGTCP2_ERR_IDLE_CLOSE:
-        // The dialler's silence runs out with its handshake's limit, and ngtcp2 looks at the silence first.
-        if (ngtcp2_conn_get_handshake_completed(connection_.get()) == 0) {
-            throw Error(Error::Kind::timedOut, "the peer did not answer in time");
+        if (ngtcp2_conn_get_handshake_completed(connection_.get()) != 0) {
+            throw Error(Error::Kind::timedOut, "the peer has fallen silent");
         }
-        throw Error(Error::Kind::timedOut, "the peer has fallen silent");
+        // The dialler's silence runs out with its handshake's limit, and ngtcp2 looks at the silence first.
+        [[fallthrough]];
     case NGTCP2_ERR_HANDSHAKE_TIMEOUT: throw Error(Error::Kind::timedOut, "the peer did not answer in time");
     case NGTCP2_ERR_DROP_CONN:
     case NGTCP2_ERR_RETRY: throw Error(Error::Kind::protocol, "the attempt does not begin a handshake");

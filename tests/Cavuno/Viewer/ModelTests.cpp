@@ -107,6 +107,25 @@ TEST_F(Dialing, AHostThatTheBrowseHasLostIsAskedAfterAgainAndItsTicketFollowsWhe
     }
 }
 
+// The question after a lost host may bring it back into the browse without giving its IPv4 address, as a host that
+// answers over IPv6 alone does: it is on this network all the same, which counts even without remote access.
+TEST_F(Dialing, AHostThatTheBrowseListsAgainWhileItsLookupGoesUnansweredIsDialledOnThisNetwork) {
+    rig.storePaired({host.record()});
+    model().setRemoteAccess(false, host.id);
+    rig.advertise({host.service()});
+    rig.advertise({});
+    rig.discovery.addresses.clear();
+    model().connect(paired().at(0));
+    executor.runUntilIdle();
+    executor.advance(500ms);
+    rig.advertise({host.service()});
+    executor.advance(500ms);
+    ASSERT_EQ(rig.node->dials.size(), 1U) << failure();
+    EXPECT_TRUE(rig.node->dials.at(0).hints.empty());
+    host.stream();
+    EXPECT_EQ(session().route(), SessionRoute::local);
+}
+
 TEST_F(Dialing, ASilentAddressLookupDelaysTheDialByOneSecond) {
     rig.advertise({host.service()});
     rig.discovery.addresses.clear();
