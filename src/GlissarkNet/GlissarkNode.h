@@ -45,7 +45,7 @@ public:
     [[nodiscard]] static std::string nodeIDOfTicket(std::string_view ticket);
     /// The ticket with `address` as its first direct address, in place of any other at that IP: where a host that has
     /// started again was found listening. The ticket as it is when it holds the address already, or when `address` is
-    /// none. Throws `Quon::Error` for a text that is not a ticket.
+    /// none. It keeps the newest 16 direct addresses. Throws `Quon::Error` for a text that is not a ticket.
     [[nodiscard]] static std::string ticketWithAddress(std::string_view ticket, std::string_view address);
 
     /// The value or failure of `operation`, or `DeadlineExceeded` once the deadline has come. The operation is then

@@ -5,6 +5,13 @@
 
 // Apart from the rest of the node, so that what only reads tickets does not link the QUIC engine.
 namespace GlissarkNet {
+namespace {
+
+/// What a ticket keeps of the addresses at which its host was found. A host that moves from network to network would
+/// otherwise add one at each, until every dial knocked at dozens of stale ones and the ticket outgrew its format.
+constexpr std::size_t keptDirectAddresses = 16;
+
+} // namespace
 
 std::string GlissarkNode::ticketForNodeID(std::string_view nodeID) {
     const auto bytes = Base::fromHex(nodeID);
@@ -27,6 +34,9 @@ std::string GlissarkNode::ticketWithAddress(std::string_view ticket, std::string
     }
     std::erase_if(direct, [&](const Quon::SocketAddress& each) { return each.withPort(found->port) == *found; });
     direct.insert(direct.begin(), *found);
+    if (direct.size() > keptDirectAddresses) {
+        direct.resize(keptDirectAddresses); // The oldest go, as they are the last.
+    }
     return Quon::EndpointTicket(std::move(host)).text();
 }
 

@@ -12,6 +12,7 @@
 #include "support/FakeServiceDiscovery.h"
 #include "support/Net/FakeNode.h"
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 namespace GlissarkNet {
@@ -71,6 +72,17 @@ TEST(Tickets, AnAddressAtWhichTheHostWasFoundLeadsItsTicketInPlaceOfItsFormerPor
     for (const std::string_view unchanged : {"192.168.1.7:4000", "no address"}) {
         EXPECT_EQ(GlissarkNode::ticketWithAddress(before, unchanged), before) << unchanged;
     }
+
+    // A host that moves from network to network: its ticket keeps where it was found last, and stays a ticket.
+    std::string moved = before;
+    std::vector<SocketAddress> newest;
+    for (int network = 1; network <= 300; ++network) {
+        const std::string found = fmt::format("10.{}.{}.3:5000", network / 256, network % 256);
+        moved = GlissarkNode::ticketWithAddress(moved, found);
+        newest.insert(newest.begin(), address(found));
+    }
+    newest.resize(16);
+    EXPECT_EQ(moved, ticket(newest));
 }
 
 struct Dialing : testing::Test {
