@@ -14,8 +14,8 @@ namespace {
 
 constexpr Base::Logger logger{Base::clientSubsystem, "discovery"};
 
-// The daemon's own questions after a new record come a second apart and then ever further: this asks as often at
-// first, to be heard soon after the service is, and then settles to a question a minute for one that stays away.
+// Soon after the lapse, so that a service that was out of earshot for a moment is listed again within seconds of
+// answering, and then ever more seldom, down to a question a minute for one that stays away.
 constexpr Base::Duration firstQuestion = 5s;
 constexpr Base::Duration longestQuestionInterval = 60s;
 
