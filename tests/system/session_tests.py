@@ -1,5 +1,6 @@
 """Two computers, from fresh profiles, as their users would work them."""
 
+import re
 import signal
 import time
 import urllib.parse
@@ -94,15 +95,27 @@ class Sessions(SystemTest):
         time.sleep(max(0, silenced + 40 - time.monotonic()))
         host.lose_packets(0)
         restored = time.monotonic()
+        # It answers again, so the list must call it local long before its next announcement, and Try Again go there.
+        try:
+            wait_for(lambda: self.tiles(both, "local"), "the host to be listed as local again", 30)
+            listed = f"{time.monotonic() - restored:.1f} s"
+        except TimeoutError:
+            listed = None
+        print(f"The host was listed as local {listed or 'not within 30 s'} after its silence ended")
         # A minute after the session was given up as lost.
-        time.sleep(max(silenced + 80, restored + 30) - time.monotonic())
+        time.sleep(max(0, max(silenced + 80, restored + 30) - time.monotonic()))
 
         pressed = time.monotonic()
+        earlier = len(viewer.cavuno.output)
         viewer.screen.click("Try Again", window=host.name)
         both.wait_for_picture()
         took = time.monotonic() - pressed
         print(f"The picture came {took:.1f} s after Try Again")
+        route = wait_for(lambda: re.search(r"Mbps, (\w+),", viewer.cavuno.output[earlier:]), "the session's route")[1]
+        print(f"The session after Try Again went {route}")
         self.assertLess(took, 10)
+        self.assertIsNotNone(listed, "the host listed as local within 30 s of its silence ending")
+        self.assertEqual(route, "local")
 
     @staticmethod
     def tiles(both, status):

@@ -1,9 +1,14 @@
 #include "Platform/Linux/Network/AvahiServiceDiscovery.h"
+#include "Platform/Linux/Network/MulticastQuestion.h"
 #include "Platform/Linux/Network/SystemNetworkInterfaces.h"
 #include "support/Await.h"
 #include "support/TestAvahi.h"
 
 #include <gmock/gmock.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 namespace Platform {
 namespace {
@@ -79,6 +84,73 @@ TEST_F(Discovery, AnotherComputerListsAServiceOnceFollowsItsRecordAndResolvesIt)
 
     registration.reset();
     EXPECT_TRUE(finds({}));
+}
+
+/// Hears the multicast DNS group on one interface, beside the computer's daemon.
+Base::FileDescriptor listenToGroup(const NetworkNamespace& network, const char* interface) {
+    return network.inside([&] {
+        Base::FileDescriptor socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+        const int on = 1;
+        const int off = 0;
+        EXPECT_EQ(setsockopt(socket.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on), 0);
+        EXPECT_EQ(setsockopt(socket.get(), IPPROTO_IP, IP_MULTICAST_ALL, &off, sizeof off), 0);
+        const sockaddr_in port{.sin_family = AF_INET, .sin_port = htons(5353), .sin_addr = {htonl(INADDR_ANY)}};
+        EXPECT_EQ(bind(socket.get(), reinterpret_cast<const sockaddr*>(&port), sizeof port), 0);
+        const ip_mreqn group{.imr_multiaddr = {htonl(0xE00000FB)},
+                             .imr_ifindex = static_cast<int>(if_nametoindex(interface))};
+        EXPECT_EQ(setsockopt(socket.get(), IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof group), 0);
+        return socket;
+    });
+}
+
+/// The type of the first answer of the next response heard within `limit`, whatever it answers.
+std::optional<int> nextAnswerType(const Base::FileDescriptor& socket, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto remaining = [&] {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        return static_cast<int>(std::max(left, 0ms).count());
+    };
+    pollfd waiting{.fd = socket.get(), .events = POLLIN};
+    while (poll(&waiting, 1, remaining()) > 0) {
+        std::array<std::uint8_t, 9000> packet{};
+        const auto size =
+            static_cast<std::size_t>(std::max<ssize_t>(0, recv(socket.get(), packet.data(), packet.size(), 0)));
+        // A response with answers, whose first name is written out in full as the first name of a message is.
+        std::size_t at = 12;
+        if (size < at || !(packet[2] & 0x80) || (packet[6] == 0 && packet[7] == 0)) {
+            continue;
+        }
+        while (at < size && packet[at] != 0) {
+            at += packet[at] + 1;
+        }
+        if (at + 2 < size) {
+            return packet[at + 1] << 8 | packet[at + 2];
+        }
+    }
+    return std::nullopt;
+}
+
+TEST_F(Discovery, AQuestionAskedOnTheLinkIsAnsweredToAllOfIt) {
+    const ServiceEndpoint studio{"studio", type};
+    const auto registration = host.discovery.advertise({std::nullopt, type, 51820, {}}, hostStatus.handler());
+    ASSERT_TRUE(finds({{studio, {}}}));
+    const Base::FileDescriptor listener = listenToGroup(viewerNetwork, "eth1");
+    // Until the host has done announcing itself, and the viewer asking after the services of the type.
+    while (nextAnswerType(listener, 3s)) {
+    }
+
+    // It answers with both records, in either order. Now and then a responder lets one question go unanswered, as
+    // it may while the browse's own questions name the same records as known; the next one is answered.
+    constexpr int typeSRV = 33;
+    constexpr int typeTXT = 16;
+    const unsigned eth1 = viewerNetwork.inside([] { return if_nametoindex("eth1"); });
+    std::optional<int> answered;
+    for (int question = 0; question < 3 && !answered; ++question) {
+        EXPECT_EQ(viewerNetwork.inside([&] { return askOnLink(serviceQuestion(studio).value(), eth1, IPVersion::v4); }),
+                  std::nullopt);
+        answered = nextAnswerType(listener, 2s);
+    }
+    EXPECT_THAT(answered, testing::Optional(testing::AnyOf(typeSRV, typeTXT)));
 }
 
 TEST_F(Discovery, AMissingDaemonIsReportedAndBothSidesResumeWhenItIsBack) {

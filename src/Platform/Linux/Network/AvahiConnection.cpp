@@ -50,6 +50,13 @@ void AvahiConnection::post(Base::Job job) {
     eventfd_write(doorbell_.get(), 1);
 }
 
+Base::Hold AvahiConnection::postAt(Base::Instant deadline, Base::Job job) {
+    Base::Hold timer = jobs_->add(deadline, std::move(job));
+    // The thread may be waiting for a later deadline.
+    eventfd_write(doorbell_.get(), 1);
+    return timer;
+}
+
 void AvahiConnection::serve() {
     pthread_setname_np(pthread_self(), "cavuno.avahi");
     poll_.reset(avahi_simple_poll_new());

@@ -24,6 +24,8 @@ public:
 
     /// Runs `job` on the connection's thread. From any thread.
     void post(Base::Job job);
+    /// Runs `job` on the connection's thread at `deadline`, unless the hold is released first. From any thread.
+    Base::Hold postAt(Base::Instant deadline, Base::Job job);
 
 private:
     void serve();

@@ -1,6 +1,9 @@
 #include "Platform/Linux/Network/AvahiLookups.h"
 
 #include "Base/Bytes.h"
+#include "Base/Log.h"
+#include "Platform/Linux/Network/AvahiConnection.h"
+#include "Platform/Linux/Network/MulticastQuestion.h"
 
 #include <fmt/core.h>
 
@@ -8,6 +11,13 @@
 
 namespace Platform {
 namespace {
+
+constexpr Base::Logger logger{Base::clientSubsystem, "discovery"};
+
+// Soon after the lapse, so that a service that was out of earshot for a moment is listed again within seconds of
+// answering, and then ever more seldom, down to a question a minute for one that stays away.
+constexpr Base::Duration firstQuestion = 5s;
+constexpr Base::Duration longestQuestionInterval = 60s;
 
 TXTRecord txtRecord(const AvahiStringList* list) {
     TXTRecord txt;
@@ -54,7 +64,7 @@ void AvahiBrowser::stop() {
 }
 
 void AvahiBrowser::watch(const Place& place) {
-    resolve(place, sightings_.try_emplace(place, Sighting{this}).first->second);
+    resolve(place, sightings_.try_emplace(place, Sighting{this, place}).first->second);
 }
 
 void AvahiBrowser::lookAgain(const ServiceEndpoint& endpoint) {
@@ -66,6 +76,15 @@ void AvahiBrowser::lookAgain(const ServiceEndpoint& endpoint) {
     const bool isListed = std::ranges::any_of(
         sightings_, [&](const auto& sighting) { return sighting.first.endpoint == endpoint && sighting.second.txt; });
     if (!isListed) {
+        for (auto& [place, sighting] : sightings_) {
+            if (place.endpoint == endpoint && place.interface != AVAHI_IF_UNSPEC) {
+                ask(place);
+                // Someone waits for it now: ask again soon, should this question or its answer be lost.
+                if (sighting.nextQuestion) {
+                    askLater(sighting, firstQuestion);
+                }
+            }
+        }
         if (const auto lapsed = sightings_.find(anywhere); lapsed != sightings_.end()) {
             // The old lookup goes first, so that its questions go with it and a new one asks again at once.
             lapsed->second.resolver.reset();
@@ -79,15 +98,47 @@ void AvahiBrowser::resolve(const Place& place, Sighting& sighting) {
                             const char*, const char*, const char*, const AvahiAddress*, std::uint16_t,
                             AvahiStringList* txt, AvahiLookupResultFlags, void* context) {
         auto& sighting = *static_cast<Sighting*>(context);
-        sighting.txt = event == AVAHI_RESOLVER_FOUND ? std::optional(txtRecord(txt)) : std::nullopt;
-        sighting.heardAt = ++sighting.browser->answerCount_;
-        sighting.browser->publishResults();
+        sighting.browser->follow(sighting,
+                                 event == AVAHI_RESOLVER_FOUND ? std::optional(txtRecord(txt)) : std::nullopt);
     };
     const ServiceEndpoint& endpoint = place.endpoint;
     sighting.resolver.reset(
         avahi_service_resolver_new(avahi_service_browser_get_client(browser_.get()), place.interface, place.protocol,
                                    endpoint.name.c_str(), endpoint.type.c_str(), endpoint.domain.c_str(),
                                    AVAHI_PROTO_UNSPEC, AVAHI_LOOKUP_NO_ADDRESS, onEvent, &sighting));
+}
+
+void AvahiBrowser::follow(Sighting& sighting, std::optional<TXTRecord> txt) {
+    const bool hasLapsed = sighting.txt && !txt;
+    sighting.txt = std::move(txt);
+    sighting.heardAt = ++answerCount_;
+    if (sighting.txt) {
+        sighting.nextQuestion.release();
+    } else if (hasLapsed && sighting.place.interface != AVAHI_IF_UNSPEC) {
+        // The browse still lists it here, so it may only be out of earshot for a while.
+        askLater(sighting, firstQuestion);
+    }
+    publishResults();
+}
+
+void AvahiBrowser::askLater(Sighting& sighting, Base::Duration interval) {
+    sighting.questionInterval = interval;
+    // The timer goes with the sighting: when the browse removes the service, or stops.
+    sighting.nextQuestion = connection_.postAt(Base::ContinuousClock::now() + interval, [this, &sighting] {
+        ask(sighting.place);
+        askLater(sighting, std::min(sighting.questionInterval * 2, longestQuestionInterval));
+    });
+}
+
+void AvahiBrowser::ask(const Place& place) {
+    const auto question = serviceQuestion(place.endpoint);
+    const auto version = place.protocol == AVAHI_PROTO_INET6 ? IPVersion::v6 : IPVersion::v4;
+    const auto failure = question ? askOnLink(*question, static_cast<unsigned>(place.interface), version)
+                                  : std::optional<std::string>("the name does not fit in DNS labels");
+    // The daemon's own questions go on all the same.
+    if (failure && !std::exchange(hasFailedToAsk_, true)) {
+        logger.debug("Cannot ask the network after a service: {}", *failure);
+    }
 }
 
 void AvahiBrowser::publishResults() {

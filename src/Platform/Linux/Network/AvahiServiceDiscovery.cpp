@@ -75,8 +75,8 @@ auto AvahiServiceDiscovery::advertise(Service service, StatusHandler onStatus) -
 Base::Hold AvahiServiceDiscovery::browse(std::string type, ResultsHandler onResults, StatusHandler onStatus) {
     ResultsOnMain results(main_, std::move(onResults));
     StatusOnMain status(main_, std::move(onStatus));
-    const auto browser =
-        std::make_shared<AvahiBrowser>(std::move(type), results.forOtherThread(), status.forOtherThread());
+    const auto browser = std::make_shared<AvahiBrowser>(std::move(type), *connection_, results.forOtherThread(),
+                                                        status.forOtherThread());
     std::erase_if(browsers_, [](const std::weak_ptr<AvahiBrowser>& each) { return each.expired(); });
     browsers_.push_back(browser);
     Base::Hold running = connection_->run(browser);
