@@ -32,6 +32,13 @@ class Faults(SystemTest):
             computer.launch()
         before = state_of(host)
         sides = [TwoComputers(host, viewer) for viewer in viewers]
+        # A list that grows moves its rows, also under a click on its way: on a busy computer the other viewers were
+        # still coming into view, and a viewer asked to pair with one of them. Each waits until it lists them all.
+        for side in sides:
+            side.show_computers()
+            for other in (host, *viewers):
+                if other is not side.viewer:
+                    side.viewer.screen.find(f"Pair {other.name}")
         for index, side in enumerate(sides):
             side.pair_by_code(is_first=index == 0)
 
