@@ -103,8 +103,17 @@ Base::FileDescriptor listenToGroup(const NetworkNamespace& network, const char* 
     });
 }
 
-/// The type of the first answer of the next response heard within `limit`, whatever it answers.
-std::optional<int> nextAnswerType(const Base::FileDescriptor& socket, std::chrono::milliseconds limit) {
+/// What a message heard on the group is about: the first name it holds, with the type asked for or answered, which
+/// the first name of a message has written out in full.
+struct Heard {
+    bool isResponse;
+    in_addr from;
+    std::string firstLabel;
+    int firstType;
+};
+
+/// The next query, or response with answers, heard within `limit`.
+std::optional<Heard> nextMessage(const Base::FileDescriptor& socket, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     const auto remaining = [&] {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -113,18 +122,34 @@ std::optional<int> nextAnswerType(const Base::FileDescriptor& socket, std::chron
     pollfd waiting{.fd = socket.get(), .events = POLLIN};
     while (poll(&waiting, 1, remaining()) > 0) {
         std::array<std::uint8_t, 9000> packet{};
-        const auto size =
-            static_cast<std::size_t>(std::max<ssize_t>(0, recv(socket.get(), packet.data(), packet.size(), 0)));
-        // A response with answers, whose first name is written out in full as the first name of a message is.
+        sockaddr_in from{};
+        socklen_t fromSize = sizeof from;
+        const auto size = static_cast<std::size_t>(std::max<ssize_t>(
+            0, recvfrom(socket.get(), packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromSize)));
         std::size_t at = 12;
-        if (size < at || !(packet[2] & 0x80) || (packet[6] == 0 && packet[7] == 0)) {
+        const bool isResponse = size >= at && (packet[2] & 0x80);
+        const int records = isResponse ? packet[6] << 8 | packet[7] : packet[4] << 8 | packet[5];
+        if (size < at || records == 0 || packet[at] == 0 || at + packet[at] >= size) {
             continue;
         }
+        std::string firstLabel(reinterpret_cast<const char*>(&packet[at + 1]), packet[at]);
         while (at < size && packet[at] != 0) {
             at += packet[at] + 1;
         }
         if (at + 2 < size) {
-            return packet[at + 1] << 8 | packet[at + 2];
+            return Heard{isResponse, from.sin_addr, std::move(firstLabel), packet[at + 1] << 8 | packet[at + 2]};
+        }
+    }
+    return std::nullopt;
+}
+
+/// The type of the first answer of the next response heard within `limit`, whatever it answers.
+std::optional<int> nextAnswerType(const Base::FileDescriptor& socket, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (const auto heard = nextMessage(
+               socket, std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()))) {
+        if (heard->isResponse) {
+            return heard->firstType;
         }
     }
     return std::nullopt;
@@ -139,18 +164,26 @@ TEST_F(Discovery, AQuestionAskedOnTheLinkIsAnsweredToAllOfIt) {
     while (nextAnswerType(listener, 3s)) {
     }
 
-    // It answers with both records, in either order. Now and then a responder lets one question go unanswered, as
-    // it may while the browse's own questions name the same records as known; the next one is answered.
+    // The viewer's daemon asks after the records that it follows, naming them as known answers, and for a while (under
+    // a second) the responder then answers them to no question from that address, not even one that it is about to
+    // answer: the question asked from beside the daemon bears the same address. The daemon asks ever more seldom, by
+    // now every few seconds at the most, so the question goes two seconds after one of its own.
+    const in_addr viewerAddress{htonl(0x0A000102)};
+    std::optional<Heard> daemonQuestion;
+    while ((daemonQuestion = nextMessage(listener, 40s)) &&
+           (daemonQuestion->isResponse || daemonQuestion->from.s_addr != viewerAddress.s_addr ||
+            daemonQuestion->firstLabel != studio.name)) {
+    }
+    ASSERT_TRUE(daemonQuestion) << "the viewer's daemon asking after the service";
+    EXPECT_EQ(nextAnswerType(listener, 2s), std::nullopt);
+
+    // It answers with both records, in either order.
     constexpr int typeSRV = 33;
     constexpr int typeTXT = 16;
     const unsigned eth1 = viewerNetwork.inside([] { return if_nametoindex("eth1"); });
-    std::optional<int> answered;
-    for (int question = 0; question < 3 && !answered; ++question) {
-        EXPECT_EQ(viewerNetwork.inside([&] { return askOnLink(serviceQuestion(studio).value(), eth1, IPVersion::v4); }),
-                  std::nullopt);
-        answered = nextAnswerType(listener, 2s);
-    }
-    EXPECT_THAT(answered, testing::Optional(testing::AnyOf(typeSRV, typeTXT)));
+    EXPECT_EQ(viewerNetwork.inside([&] { return askOnLink(serviceQuestion(studio).value(), eth1, IPVersion::v4); }),
+              std::nullopt);
+    EXPECT_THAT(nextAnswerType(listener, 2s), testing::Optional(testing::AnyOf(typeSRV, typeTXT)));
 }
 
 TEST_F(Discovery, AMissingDaemonIsReportedAndBothSidesResumeWhenItIsBack) {
