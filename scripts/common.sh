@@ -202,22 +202,25 @@ run_tests() {
     local preset=$1
     shift
     # The tests make network namespaces. That takes root, which an ordinary user is inside a user namespace.
-    local as_root=()
+    local isolated=(unshare --net --mount)
     if ((EUID != 0)); then
-        as_root=(unshare --user --map-root-user --net --mount)
+        isolated=(unshare --user --map-root-user --net --mount)
         # Daemons of the system tests hand their folders to users of their own, who need ids in the namespace too.
         local users groups
         users=$(subordinate_ids /etc/subuid)
         groups=$(subordinate_ids /etc/subgid)
         if [[ -n $users && -n $groups ]]; then
-            as_root+=("--map-users=$users" "--map-groups=$groups")
+            isolated+=("--map-users=$users" "--map-groups=$groups")
         else
             echo "$(id -un) has no subordinate ids in /etc/subuid and /etc/subgid: the system tests need them, or root." >&2
         fi
-        # Their X servers, in a network of their own, find every display number free there, and would take the sockets
-        # in /tmp/.X11-unix of the computer's own displays and of other test runs: they get a folder of their own.
-        local private_displays='[ ! -d /tmp/.X11-unix ] || mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix'
-        as_root+=(sh -c "ip link set lo up && { $private_displays; } && exec \"\$@\"" sh)
     fi
-    PATH=$PATH:/usr/sbin:/sbin "${as_root[@]}" ctest --test-dir "build/$preset" --parallel "$(nproc)" --output-on-failure --no-tests=error "$@"
+    # Their X servers, in a network of their own, find every display number free there, and would take the sockets in
+    # /tmp/.X11-unix of the computer's own displays and of other test runs, root's as much as a user's: they get a
+    # folder of their own. Root makes the folder where it is missing; a user leaves /tmp as it is, since a folder that
+    # a user made there would stand in the way of the computer's own X server.
+    local private_displays='[ ! -d /tmp/.X11-unix ] || mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix'
+    ((EUID != 0)) || private_displays="mkdir -p -m 1777 /tmp/.X11-unix && ${private_displays#*|| }"
+    isolated+=(sh -c "ip link set lo up && { $private_displays; } && exec \"\$@\"" sh)
+    PATH=$PATH:/usr/sbin:/sbin "${isolated[@]}" ctest --test-dir "build/$preset" --parallel "$(nproc)" --output-on-failure --no-tests=error "$@"
 }
