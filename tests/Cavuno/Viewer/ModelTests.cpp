@@ -94,6 +94,7 @@ TEST_F(Dialing, AHostThatTheBrowseHasLostIsAskedAfterAgainAndItsTicketFollowsWhe
         executor.runUntilIdle();
         executor.advance(1s);
         ASSERT_EQ(rig.node->dials.size(), 1U) << answers;
+        ASSERT_FALSE(rig.discovery.lookedAgain.empty()) << answers;
         EXPECT_EQ(rig.discovery.lookedAgain.back(), host.service().endpoint) << answers;
         EXPECT_EQ(rig.node->dials.at(0).hints, answers ? std::vector{address} : std::vector<std::string>{}) << answers;
         host.stream();
