@@ -36,6 +36,10 @@ std::string remedy(const std::exception& failure, bool isKeyringLocked) {
         return Base::localized("Install gnome-keyring, or turn on another Secret Service such as KeePassXC’s, and "
                                "Cavuno goes on by itself.");
     }
+    if (stored && stored->kind == StoreError::Kind::noMessageBus) {
+        return Base::localized("Open Cavuno in the computer’s desktop session, which has a message bus, rather than "
+                               "over SSH.");
+    }
     if (stored && stored->kind == StoreError::Kind::badKeyLength) {
         return Base::localized("Put the keyring back from a backup, or delete “Cavuno ({})” in it to start with a new "
                                "identity, with which every device pairs again.",

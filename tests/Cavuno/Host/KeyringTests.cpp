@@ -33,5 +33,24 @@ TEST(HostOnTheKeyring, BindingThatWaitsForTheKeyringLeavesTheMainThreadFree) {
     EXPECT_GE(ticks, 10) << "the main thread waited with the keychain";
 }
 
+// As over SSH: what is missing is the bus, and a keyring installed would change nothing.
+TEST(HostOnTheKeyring, ASessionWithoutAMessageBusSaysSoRatherThanThatItHasNoKeyring) {
+    const CapturedLog log;
+    const TemporaryFolder folder;
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (folder / "bus").string()).c_str(), 1);
+    Platform::SecretServiceKeychain keychain;
+    ManualExecutor executor;
+    HostRig rig(executor);
+    rig.start(keychain);
+
+    const std::string missing = "This session has no message bus (D-Bus) through which to reach a keyring.";
+    EXPECT_EQ(*rig.model().lastError, "Remote access: " + missing);
+    EXPECT_EQ(
+        rig.model().statusLine().detail,
+        std::string("Open Cavuno in the computer’s desktop session, which has a message bus, rather than over SSH."));
+    EXPECT_EQ(*rig.model().unreadableTrustList, missing);
+    EXPECT_TRUE(*rig.model().trustListAwaitsKeyring);
+}
+
 } // namespace
 } // namespace Cavuno
