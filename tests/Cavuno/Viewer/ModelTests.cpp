@@ -116,6 +116,7 @@ TEST_F(Dialing, AHostThatTheBrowseHasLostIsAskedAfterAgainAndItsTicketFollowsWhe
         executor.runUntilIdle();
         executor.advance(1s);
         ASSERT_EQ(rig.node->dials.size(), 1U) << label;
+        ASSERT_FALSE(rig.discovery.lookedAgain.empty()) << label;
         EXPECT_EQ(rig.discovery.lookedAgain.back(), host.service().endpoint) << label;
         EXPECT_EQ(rig.node->dials.at(0).hints, answers ? std::vector{looked} : std::vector<std::string>{}) << label;
         host.path = path;
