@@ -101,15 +101,27 @@ TEST_F(ClipboardSharing, WhatIsCopiedDuringAReadDoesNotSlipOut) {
     EXPECT_EQ(poll(), marker);
 }
 
-// What is copied between the look at a secret's types and the read of its text is no secret, and is not read.
-TEST_F(ClipboardSharing, ContentsThatReplaceASecretBeforeItIsReadAreNotTakenForIt) {
-    Testing::await(executor, shared.caughtUp());
-    clipboard.copy("hunter2", Visibility::concealed);
-    clipboard.duringTypes = [&] { clipboard.copy("harmless"); };
-    const int reads = clipboard.textReads;
-    Testing::await(executor, shared.caughtUp());
-    EXPECT_EQ(clipboard.textReads, reads);
-    EXPECT_EQ(poll(), "harmless");
+// A clipboard manager takes a secret over, unmarked, while the secret's types are being read. What is there once the
+// mark has been seen is taken for the secret: a harmless text copied in that moment is held back, which is the safe
+// side.
+TEST_F(ClipboardSharing, ASecretTakenOverWhileItsTypesAreReadIsStillKnown) {
+    for (const std::string_view takenOver : {"hunter2", "harmless"}) {
+        Testing::await(executor, shared.caughtUp());
+        clipboard.copy("hunter2", Visibility::concealed);
+        clipboard.duringTypes = [&] { clipboard.copy(std::string(takenOver)); };
+        Testing::await(executor, shared.caughtUp());
+        EXPECT_EQ(poll(), marker) << takenOver;
+    }
+}
+
+// A clipboard manager's history can bring back a secret from long ago.
+TEST_F(ClipboardSharing, ASecretFromLongAgoIsStillKnown) {
+    for (int secret = 0; secret < 1000; ++secret) {
+        clipboard.copy(fmt::format("secret {}", secret), Visibility::concealed);
+        EXPECT_EQ(poll(), marker);
+    }
+    clipboard.copy("secret 0");
+    EXPECT_EQ(poll(), marker);
 }
 
 class ClipboardOnX11 : public testing::Test {
