@@ -1,7 +1,9 @@
+#include "Base/Crypto.h"
 #include "Cavuno/Input/SharedClipboard.h"
 #include "Platform/Linux/Clipboard/XClipboard.h"
 #include "support/Await.h"
 #include "support/FakeClipboard.h"
+#include "support/OwnMemory.h"
 #include "support/TestDisplay.h"
 
 #include <fmt/format.h>
@@ -17,6 +19,8 @@ using Visibility = Platform::Clipboard::Visibility;
 
 constexpr std::string_view marker = WimbraKit::ClipboardSync::macIsNewer;
 constexpr std::size_t limit = 1'048'576;
+/// The characters in a row that would give a secret away, in a look at memory for what is left of it.
+constexpr std::size_t telling = 8;
 
 class ClipboardSharing : public testing::Test {
 protected:
@@ -260,6 +264,43 @@ TEST_F(ClipboardOnX11, AShortTextIsReadWhereMovingItLeavesNoCopy) {
         ASSERT_TRUE(text) << target;
         EXPECT_GT(text->capacity(), std::string().capacity()) << target;
     }
+}
+
+// What a secret passes through on its way in, the X connection's buffers among them, keeps no copy once it is wiped.
+TEST_F(ClipboardOnX11, ASecretThatIsReadAndWipedLeavesNoCopy) {
+    const Testing::DisguisedSecret secret("wkBTef6LhzOe");
+    const std::int64_t before = clipboard.changeCount();
+    Testing::Process owner(display.command(
+        {"sh", "-c",
+         fmt::format("printf '{}' | xclip -quiet -selection clipboard -t UTF8_STRING", secret.printfFormat())}));
+    ASSERT_TRUE(Testing::eventually([&] { return clipboard.changeCount() != before; }));
+
+    std::optional<std::string> text = Testing::await(loop, clipboard.text(limit));
+    ASSERT_TRUE(text && secret.matches(*text));
+    Base::wipe(*text);
+    EXPECT_EQ(Testing::placesHolding(secret, telling), std::vector<std::string>());
+}
+
+// A concealed text, such as a pairing link, is offered in forms of its own, and none outlasts the clearing.
+TEST_F(ClipboardOnX11, AConcealedTextThatIsOfferedAndClearedLeavesNoCopy) {
+    const Testing::DisguisedSecret secret(
+        "E9M83FEI8Oon5IGSR4nhEvkgL5:WSdQBETZRTlRb7Kfedo:rQc3FwEO7oKqSuHbUgFTtCM7gXsw[qIucfN3hBh8u{fc8VbppeG{X");
+    const Testing::DisguisedSecret scalars = secret.asUTF32();
+    clipboard.write(secret.reveal(), Visibility::concealed);
+    std::ignore = Testing::await(loop, clipboard.types()); // It is now on offer.
+    // Another program pastes it, and hands back only the disguised text; then nothing, once it has been cleared.
+    const auto paste = [&] {
+        Testing::Process paster(display.command(
+            {"sh", "-c", R"(xclip -o -selection clipboard -t UTF8_STRING | tr '\000-\376' '\001-\377')"}));
+        paster.wait();
+        return paster.output();
+    };
+    ASSERT_EQ(paste(), secret.disguised());
+    clipboard.clear();
+    ASSERT_TRUE(Testing::eventually([&] { return paste().empty(); }));
+
+    EXPECT_EQ(Testing::placesHolding(secret, telling), std::vector<std::string>());
+    EXPECT_EQ(Testing::placesHolding(scalars, 4 * telling), std::vector<std::string>());
 }
 
 TEST_F(ClipboardOnX11, ClearingTakesBackOnlyOurOwnText) {
