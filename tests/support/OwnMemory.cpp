@@ -112,6 +112,8 @@ std::vector<std::string> placesHolding(const DisguisedSecret& secret, std::size_
         }
         starts[static_cast<std::uint8_t>(disguised[start] - 1)][piece / 64] |= std::uint64_t{1} << piece % 64;
     }
+    std::array<bool, 256> canStart{};
+    std::ranges::transform(starts, canStart.begin(), [](const auto& pieces) { return std::ranges::max(pieces) != 0; });
 
     // Nothing is allocated from here until the end of the look.
     const Scratch maps(1 << 20);
@@ -128,12 +130,32 @@ std::vector<std::string> placesHolding(const DisguisedSecret& secret, std::size_
     };
     std::array<Found, 16> found{};
     std::size_t foundCount = 0;
+    std::size_t looked = 0;
 
     constexpr std::size_t chunk = 1 << 20;
     constexpr std::uintptr_t largestMapping = std::uintptr_t{16} << 30;
+    const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     const Scratch bytes(chunk + length);
+    const Scratch resident(chunk / pageSize);
     const Base::FileDescriptor memory(::open("/proc/self/mem", O_RDONLY | O_CLOEXEC));
-    std::size_t looked = 0;
+    // [from, to) of a mapping that starts at `start`, and on to `end` for a piece that begins before `to`.
+    const auto lookAt = [&](std::string_view mapping, std::uintptr_t start, std::uintptr_t from, std::uintptr_t to,
+                            std::uintptr_t end) {
+        const std::size_t wanted = std::min<std::uintptr_t>(to + length - 1, end) - from;
+        const ssize_t read = ::pread(memory.get(), bytes.data(), wanted, static_cast<off_t>(from));
+        looked += std::max<ssize_t>(read, 0);
+        for (std::size_t offset = 0; read > 0 && offset + length <= static_cast<std::size_t>(read); ++offset) {
+            if (!canStart[static_cast<std::uint8_t>(bytes.data()[offset])]) {
+                continue; // Most bytes, which is worth knowing at once.
+            }
+            const std::string_view here(bytes.data() + offset, length);
+            if (startsAPiece(here, disguised, length, secret.unit(), starts[static_cast<std::uint8_t>(here[0])]) &&
+                foundCount < found.size()) {
+                found[foundCount++] = {mapping, from - start + offset};
+                offset += length - 1; // A copy is told once for each piece that it holds, not at every byte.
+            }
+        }
+    };
     for (std::string_view lines(maps.data(), mapsLength); !lines.empty();) {
         const std::string_view line = lines.substr(0, lines.find('\n'));
         lines.remove_prefix(std::min(lines.size(), line.size() + 1));
@@ -146,21 +168,27 @@ std::vector<std::string> placesHolding(const DisguisedSecret& secret, std::size_
         }
         const std::uintptr_t start = hexadecimal(line.substr(0, dash));
         const std::uintptr_t end = hexadecimal(line.substr(dash + 1, space - dash - 1));
-        // A sanitizer's shadow of the whole address space, reserved and never filled with anything of ours.
+        // A sanitizer's shadow of the whole address space holds nothing of ours. Of the rest, only the pages that are
+        // there: a sanitizer reserves far more than it fills, and an untouched page is blank.
         if (end - start > largestMapping) {
             continue;
         }
-        // The chunks overlap, so that a piece across two of them is seen.
         for (std::uintptr_t at = start; at < end; at += chunk) {
-            const std::size_t wanted = std::min<std::size_t>(chunk + length - 1, end - at);
-            const ssize_t read = ::pread(memory.get(), bytes.data(), wanted, static_cast<off_t>(at));
-            looked += std::max<ssize_t>(read, 0);
-            for (std::size_t offset = 0; read > 0 && offset + length <= static_cast<std::size_t>(read); ++offset) {
-                const std::string_view here(bytes.data() + offset, length);
-                if (startsAPiece(here, disguised, length, secret.unit(), starts[static_cast<std::uint8_t>(here[0])]) &&
-                    foundCount < found.size()) {
-                    found[foundCount++] = {line, at - start + offset};
-                    offset += length - 1; // A copy is told once for each piece that it holds, not at every byte.
+            const std::size_t pages = (std::min<std::uintptr_t>(at + chunk, end) - at) / pageSize;
+            auto* isThere = reinterpret_cast<unsigned char*>(resident.data());
+            if (::mincore(reinterpret_cast<void*>(at), pages * pageSize, isThere) != 0) {
+                continue;
+            }
+            for (std::size_t page = 0; page < pages;) {
+                const std::size_t first = page;
+                while (page < pages && (isThere[page] & 1) != 0) {
+                    ++page;
+                }
+                if (page > first) {
+                    lookAt(line, start, at + first * pageSize, at + page * pageSize, end);
+                }
+                while (page < pages && (isThere[page] & 1) == 0) {
+                    ++page;
                 }
             }
         }

@@ -19,7 +19,10 @@ std::optional<std::string> toLatin1(std::string_view text) {
     std::optional<std::string> latin1;
     if (std::ranges::none_of(scalars, [](char32_t scalar) { return scalar > 0xFF; })) {
         latin1 = Base::secretStorage(scalars.size());
-        latin1->append(scalars.begin(), scalars.end());
+        // One by one, since appending another string's range goes by way of a copy that is given back unwiped.
+        for (const char32_t scalar : scalars) {
+            latin1->push_back(static_cast<char>(scalar));
+        }
     }
     Base::wipe({reinterpret_cast<char*>(scalars.data()), scalars.size() * sizeof(char32_t)});
     return latin1;
