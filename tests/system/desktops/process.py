@@ -69,4 +69,6 @@ class Process:
     def close(self):
         self.stop()
         for stream in filter(None, [self._log, self.popen.stdin, self.popen.stdout]):
-            stream.close()
+            # What is left to write to a child that is gone is dropped.
+            with contextlib.suppress(BrokenPipeError):
+                stream.close()
