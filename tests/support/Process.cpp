@@ -86,24 +86,26 @@ Process::Process(const Command& command)
     }
     failureWriter = {};
     if (int reason = 0; ::read(failureReader.get(), &reason, sizeof reason) > 0) {
-        wait();
+        ::waitpid(id_, nullptr, 0);
         throw std::system_error(reason, std::generic_category(), "Starting " + name_);
     }
 }
 
+// Collected only here, after its group has been ended: until then the child keeps its id, which is also its group's.
+// A collected id goes to another process before long where ids run to only 32,768, and ending the group then would
+// end whatever new group has that id, such as another test's daemon.
 Process::~Process() {
     ::kill(-id_, SIGTERM);
     ::kill(-id_, SIGCONT);
-    const bool hasEnded = eventually([this] { return !isRunning(); }, 5s);
+    std::ignore = eventually([this] { return !isRunning(); }, 5s);
     ::kill(-id_, SIGKILL);
-    if (!hasEnded) {
-        ::waitpid(id_, nullptr, 0);
-    }
+    ::waitpid(id_, nullptr, 0);
 }
 
 bool Process::isRunning() {
-    if (int status = 0; !status_ && ::waitpid(id_, &status, WNOHANG) == id_) {
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (siginfo_t ended{};
+        !status_ && ::waitid(P_PID, id_, &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == id_) {
+        status_ = ended.si_code == CLD_EXITED ? ended.si_status : 128 + ended.si_status;
     }
     return !status_;
 }

@@ -19,8 +19,9 @@ struct Command {
     std::string input = {};
 };
 
-/// A child process in a process group of its own. The group is ended when this is destroyed, and the child also dies
-/// with the thread that started it. It inherits that thread's namespaces.
+/// A child process in a process group of its own. The group is ended when this is destroyed, and only then is the child
+/// collected, so that its id stays its own. The child also dies with the thread that started it. It inherits that
+/// thread's namespaces.
 class Process {
 public:
     /// Throws when the program cannot be started, so that a missing package fails the test.

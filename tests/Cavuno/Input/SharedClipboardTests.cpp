@@ -201,11 +201,16 @@ TEST_F(ClipboardOnX11, TheLimitPassesAndOneByteMoreGivesTheMarker) {
 
 TEST_F(ClipboardOnX11, GivingUpOnLongTextLeavesItsOwnerAbleToPaste) {
     const std::string text(5 * limit, 'x');
-    copy(text);
+    Testing::Process& owner = copy(text);
     EXPECT_EQ(poll(), marker);
-    // xclip drops requests that come during a transfer, so ask until ours has run out.
-    Platform::XClipboard otherProgram(display.name(), 1s);
-    EXPECT_TRUE(Testing::eventually([&] { return Testing::await(loop, otherProgram.text(text.size())) == text; }));
+    // xclip drops requests that come during a transfer. And our delete of its last, empty piece, which it no longer
+    // waits for, reaches it as the go-ahead of a transfer begun meanwhile: that one then misses a piece, and xclip
+    // waits for its next delete for good. So the other program asks once xclip has sent all of ours and that delete
+    // has reached the server, which it has when our next request has been answered.
+    owner.waitForOutput("Waiting for selection request number 2");
+    std::ignore = Testing::await(loop, clipboard.types());
+    Platform::XClipboard otherProgram(display.name(), 20s);
+    EXPECT_TRUE(Testing::await(loop, otherProgram.text(text.size())) == text);
 }
 
 TEST_F(ClipboardOnX11, WhatIsNotPlainTextGivesTheMarker) {

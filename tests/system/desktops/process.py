@@ -8,7 +8,12 @@ from .waiting import wait_for
 
 
 class Process:
-    """A child in a process group of its own. It also dies with this program, however that ends."""
+    """A child in a process group of its own. It also dies with this program, however that ends.
+
+    Its end is only looked at, and collected when it is stopped: until then it keeps its id, which is also its group's.
+    Once collected, the id goes to another process before long where ids run to only 32,768, and ending the group later
+    would end whatever new group has it, such as another test's X server.
+    """
 
     def __init__(self, command, environment, name, **options):
         self.name = name
@@ -26,7 +31,17 @@ class Process:
 
     @property
     def is_running(self):
-        return self.popen.poll() is None
+        return self.status is None
+
+    @property
+    def status(self):
+        """The exit status once it has ended, negative for a signal, as `subprocess` gives it; None before."""
+        if self.popen.returncode is not None:
+            return self.popen.returncode
+        ended = os.waitid(os.P_PID, self.pid, os.WEXITED | os.WNOHANG | os.WNOWAIT)
+        if ended is None:
+            return None
+        return ended.si_status if ended.si_code == os.CLD_EXITED else -ended.si_status
 
     def wait_for_output(self, text):
         wait_for(lambda: not self.is_running or text in self.output, lambda: f"{self.name}:\n{self.output}")
@@ -35,18 +50,25 @@ class Process:
         return self
 
     def wait(self, timeout=30):
-        return self.popen.wait(timeout)
+        """Gives its exit status once it has ended, without collecting it."""
+        wait_for(lambda: not self.is_running, lambda: f"{self.name} to end:\n{self.output}", timeout)
+        return self.status
 
     def stop(self, how=signal.SIGTERM):
         """Ends it and all that it started, and gives its exit status."""
-        self.popen.send_signal(how)
-        with contextlib.suppress(subprocess.TimeoutExpired):
-            self.popen.wait(10)
-        with contextlib.suppress(ProcessLookupError):
-            os.killpg(self.pid, signal.SIGKILL)
+        if self.popen.returncode is None:
+            if self.is_running:
+                os.kill(self.pid, how)
+            with contextlib.suppress(TimeoutError):
+                self.wait(10)
+            # What it started may outlive it, in its group, whose id is still its own.
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(self.pid, signal.SIGKILL)
         return self.popen.wait()
 
     def close(self):
         self.stop()
         for stream in filter(None, [self._log, self.popen.stdin, self.popen.stdout]):
-            stream.close()
+            # What is left to write to a child that is gone is dropped.
+            with contextlib.suppress(BrokenPipeError):
+                stream.close()

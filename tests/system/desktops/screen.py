@@ -1,9 +1,11 @@
+import contextlib
 import dataclasses
 import fnmatch
 import glob
 import json
 import pathlib
 import re
+import signal
 import subprocess
 
 from .waiting import wait_for
@@ -34,16 +36,37 @@ class Screen:
 
     def __init__(self, computer):
         self._computer = computer
-        self._agent = computer.start("/usr/bin/python3", AGENT, stdin=subprocess.PIPE, stdout=subprocess.PIPE).popen
+        self._agent = computer.start("/usr/bin/python3", AGENT, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
 
     def elements(self):
         def read():
-            self._agent.stdin.write(b"\n")
-            self._agent.stdin.flush()
-            found = json.loads(self._agent.stdout.readline())
+            try:
+                self._agent.popen.stdin.write(b"\n")
+                self._agent.popen.stdin.flush()
+                line = self._agent.popen.stdout.readline()
+            except BrokenPipeError:
+                line = b""
+            if not line:
+                raise RuntimeError(self._agent_ended())
+            found = json.loads(line)
             return found is not None and [found]
 
         return [Element(**fields) for fields in wait_for(read, "the accessibility tree")[0]]
+
+    def _agent_ended(self):
+        """Its exit status and its last words, which it writes to its log rather than to its answers."""
+        with contextlib.suppress(TimeoutError):
+            self._agent.wait(5)
+        status = self._agent.status
+        if status is None:
+            how = "is still running"
+        elif status < 0:
+            how = f"was killed by {signal.Signals(-status).name}"
+        else:
+            how = f"ended with {status}"
+        words = self._agent.output.strip().splitlines()[-20:]
+        told = "\n".join(words) if words else "nothing"
+        return f"The accessibility agent on {self._computer.name} stopped answering: it {how}, and said:\n{told}"
 
     def matching(self, name, role="*", window="*"):
         patterns = (name, role, window)
