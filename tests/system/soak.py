@@ -3,7 +3,8 @@
 It cuts the link, loses packets, kills either side and starts it again, changes the host's display mode, and restarts
 the host's Avahi and sound server. After each fault the session must carry typing again. At the end no key or button
 may be held on the host, its sound, keyboard layout and display mode must be as they were, the two computers must still
-know each other, and the memory and descriptors of the programs that ran throughout must not have grown.
+know each other, and the programs that ran throughout must not have gained descriptors, nor memory at a pace that would
+matter over a day of such rounds.
 """
 
 import argparse
@@ -23,11 +24,14 @@ import sys
 import time
 
 from desktops import Computer, Services, TwoComputers, become_root, unwind_on_signals, wait_for
+from desktops.computer import PROGRAMS
 from desktops.keyring import read_keyring
 
 # A mode that the host's user may pick, which the session's matching never does for the viewer's 1600x1000 panel.
 OTHER_MODE = "1024x768"
 MATCHING = "Match the Resolution to the Device’s Screen"
+# About as long as a round of the gentle faults takes.
+LEAK_SECONDS = 12
 
 def parse_arguments():
     parser = argparse.ArgumentParser(prog="scripts/soak", description=__doc__)
@@ -35,6 +39,10 @@ def parse_arguments():
     parser.add_argument(
         "--faults", type=lambda names: names.split(","), default=Soak.GENTLE,
         help=f"the faults of the rounds between the first and the last, of {','.join(Soak.GENTLE)}",
+    )
+    parser.add_argument(
+        "--leak", type=int, default=0, metavar="KB",
+        help=f"make both programs leak that many kB every {LEAK_SECONDS} s, to see that the check of memory catches it",
     )
     arguments = parser.parse_args()
     if unknown := set(arguments.faults) - set(Soak.GENTLE):
@@ -269,32 +277,45 @@ def growth(samples):
     return statistics.median(slopes), slopes[lower], slopes[upper]
 
 
-def leaks(samples):
-    """Whether the samples rise as a leak does: surely, round after round, and by more than their own scatter.
+# A day of such rounds brings thousands of faults more than a day of use does; what it would add is what matters.
+DAY = 24 * 60 * 60
 
-    An allocator that takes one more block of pages, once, makes a step: the scatter about the trend is then as large
-    as the step, and greater than what the trend's lower bound adds up to. A leak adds the same again in every round.
+
+def leaks(samples, seconds_a_round, allowance):
+    """Whether memory, sampled in kB after each round since the warm-up, grows as a leak does: surely, and by more
+    than the allowance of kB over a day of rounds.
+
+    An allocator settles in steps that come more and more rarely and then stop, and a program pages in code as it first
+    runs it: neither adds up to much. A leak takes the same again in every round. So growth counts only where it would
+    exceed the allowance over all the samples and over their later half too: growth that has stopped by then was the
+    settling.
     """
-    median, lower, upper = growth(samples)
-    quartiles = statistics.quantiles((value - median * i for i, value in enumerate(samples)), n=4)
-    return lower > 0 and lower * (len(samples) - 1) > quartiles[2] - quartiles[0]
+    rounds = DAY / seconds_a_round
+    return all(growth(part)[1] * rounds > allowance for part in (samples, samples[len(samples) // 2 :]))
 
 
-def judge_growth(use):
-    """Gives what grew in the rounds of the second half, the first being the warm-up in which caches and pools fill."""
+def judge_growth(use, seconds_a_round):
+    """Gives what grew in the rounds of the second half, the first being the warm-up in which caches and pools fill.
+
+    Each sample holds, for both sides, the memory resident, the descriptors, and the memory handed out. Either memory
+    may grow by a quarter of what was resident after the warm-up in a day of rounds.
+    """
     problems = []
     for side, name in enumerate(("host", "viewer")):
-        memory, kinds = zip(*(sample[side] for sample in use))
+        resident, kinds, handed_out = zip(*(sample[side] for sample in use))
         descriptors = [open_ones.total() for open_ones in kinds]
         half = len(use) // 2
-        median, lower, upper = growth(memory[half:])
-        say(
-            f"The {name}: {memory[0]} kB after the first round, {memory[half]} kB after the warm-up of {half} rounds, "
-            f"{memory[-1]} kB at the end, {median:+.1f} kB a round since ({lower:+.1f} to {upper:+.1f}); "
-            f"{min(descriptors)} to {max(descriptors)} descriptors, at most {max(descriptors[:half])} in the warm-up."
-        )
-        if leaks(memory[half:]):
-            problems.append(f"the {name}'s memory grew by {median:.1f} kB a round after the warm-up")
+        for memory, what in ((resident, "resident"), (handed_out, "handed out")):
+            median, lower, upper = growth(memory[half:])
+            day = f"{median * DAY / seconds_a_round / 1024:+.1f} MB over a day of rounds of {seconds_a_round:.0f} s"
+            say(
+                f"The {name}'s memory {what}: {memory[0]} kB after the first round, {memory[half]} kB after the warm-up"
+                f" of {half} rounds, {memory[-1]} kB at the end, {median:+.1f} kB a round since ({lower:+.1f} to "
+                f"{upper:+.1f}), {day}."
+            )
+            if leaks(memory[half:], seconds_a_round, resident[half] / 4):
+                problems.append(f"the {name}'s memory {what} grew by {median:.1f} kB a round after the warm-up, {day}")
+        say(f"The {name}: {min(descriptors)} to {max(descriptors)} descriptors, {max(descriptors[:half])} in the warm-up.")
         # A descriptor is held or not: after the warm-up, more than were ever open in it is a leak.
         if max(descriptors[half:]) > max(descriptors[:half]):
             most, before = (max(part, key=collections.Counter.total) for part in (kinds[half:], kinds[:half]))
@@ -303,10 +324,24 @@ def judge_growth(use):
     return problems
 
 
-def soak(minutes, faults=Soak.GENTLE):
-    """Goes through the faults for that long, and gives what was not as it should be afterwards."""
+def handed_out(computer):
+    """The memory in kB that the computer's Cavuno has from its allocator and has not given back, as its probe told."""
+    report = computer.home / f"memory-handed-out.{computer.cavuno.pid}"
+    wait_for(report.exists, f"the memory probe of {computer.name}")
+    return int(report.read_text()) // 1024
+
+
+def soak(minutes, faults=Soak.GENTLE, leak=0):
+    """Goes through the faults for that long, and gives what was not as it should be afterwards.
+
+    With `leak`, both programs leak that many kB every LEAK_SECONDS, about a round's time.
+    """
     problems = []
-    with TwoComputers(Computer("studio", services=Services(modes=True))) as both:
+    probing = {"LD_PRELOAD": str(PROGRAMS / "libsoak-probe.so"), "SOAK_PROBE": "1"}
+    leaking = {"LEAK_KB": str(leak), "LEAK_SECONDS": str(LEAK_SECONDS)} if leak else {}
+    host = Computer("studio", services=Services(modes=True), environment=probing | leaking)
+    viewer = Computer("laptop", (1600, 1000), environment=probing | leaking)
+    with TwoComputers(host, viewer) as both:
         before = state_of(both.host)
         soak = Soak(both)
         soak.start()
@@ -314,14 +349,16 @@ def soak(minutes, faults=Soak.GENTLE):
         if not trusted[both.host.name]["approved devices"] or not trusted[both.viewer.name]["paired hosts"]:
             problems.append(f"pairing left a trust list empty: {trusted}")
         soak.run(Soak.ALL)
-        end = time.monotonic() + 60 * minutes
+        began = time.monotonic()
+        end = began + 60 * minutes
         use = []
         while time.monotonic() < end:
             soak.run(faults)
-            use.append((resources(both.host), resources(both.viewer)))
-            (host_memory, host_kinds), (viewer_memory, viewer_kinds) = use[-1]
-            say(f"Round {len(use) + 1}: host {host_memory} kB resident and {host_kinds.total()} descriptors, "
-                f"viewer {viewer_memory} kB and {viewer_kinds.total()}.")
+            use.append(tuple((*resources(computer), handed_out(computer)) for computer in (host, viewer)))
+            (host_memory, host_kinds, host_use), (viewer_memory, viewer_kinds, viewer_use) = use[-1]
+            say(f"Round {len(use) + 1}: host {host_memory} kB resident, {host_use} kB handed out and "
+                f"{host_kinds.total()} descriptors, viewer {viewer_memory} kB, {viewer_use} kB and {viewer_kinds.total()}.")
+        seconds_a_round = (time.monotonic() - began) / max(1, len(use))
         if use:
             soak.run(Soak.ALL)
 
@@ -349,7 +386,7 @@ def soak(minutes, faults=Soak.GENTLE):
                          for key in trusted[computer.name] | now if trusted[computer.name].get(key) != now.get(key)]
 
         if len(use) >= 10:
-            problems += judge_growth(use)
+            problems += judge_growth(use, seconds_a_round)
         elif use:
             say(f"{len(use)} rounds are too few to judge whether memory and descriptors grow.")
     return problems
@@ -359,7 +396,7 @@ def main():
     arguments = parse_arguments()
     become_root()
     unwind_on_signals()
-    problems = soak(arguments.minutes, arguments.faults)
+    problems = soak(arguments.minutes, arguments.faults, arguments.leak)
     for problem in problems:
         say(f"Problem: {problem}")
     say("All was given back." if not problems else f"{len(problems)} problems.")

@@ -1,3 +1,6 @@
+// Lets the tests read how much the pixmap cache holds.
+#define Q_TEST_QPIXMAPCACHE
+
 #include "Cavuno/Views/Style/Accessibility.h"
 #include "Cavuno/Views/Style/Alert.h"
 #include "Cavuno/Views/Style/Binding.h"
@@ -13,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmapCache>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -248,6 +253,26 @@ TEST_F(Styled, QtsOwnElementsAnswerNothingPastTheirLastChildEither) {
             EXPECT_EQ(element->child(element->childCount()), nullptr) << widget->metaObject()->className();
         }
     }
+}
+
+TEST_F(Styled, ATrayIconThatChangesItsPictureAgainAndAgainKeepsNoMorePixels) {
+    // Painted as a tray paints its icon, which keeps what it painted in the pixmap cache.
+    const auto show = [](const char* name) {
+        QImage tray(22, 22, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&tray);
+        const QIcon shown = icon(name);
+        ASSERT_FALSE(shown.isNull()) << name;
+        shown.paint(&painter, tray.rect());
+    };
+    show("MenuBarIconAttention");
+    show("MenuBarIcon");
+    const int cached = QPixmapCache::totalUsed();
+    // What the cache holds is counted in whole megabytes, about a thousand icons of that size.
+    for (int session = 0; session < 1000; ++session) {
+        show("MenuBarIconSharing");
+        show("MenuBarIcon");
+    }
+    EXPECT_EQ(QPixmapCache::totalUsed(), cached) << "MB in the pixmap cache";
 }
 
 } // namespace

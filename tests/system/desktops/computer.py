@@ -105,9 +105,11 @@ class Services:
 class Computer(contextlib.ExitStack):
     """A pretend computer. Leaving its `with` block ends all that runs on it and removes its files."""
 
-    def __init__(self, name, size=(1280, 800), services=Services()):
+    def __init__(self, name, size=(1280, 800), services=Services(), environment=None):
+        """`environment` adds to what its programs are given."""
         super().__init__()
         self.name = name
+        self._added_environment = environment or {}
         self.size = size
         self.services = services
         self.program = PROGRAMS / "cavuno"
@@ -311,6 +313,7 @@ class Computer(contextlib.ExitStack):
             "DBUS_SYSTEM_BUS_ADDRESS": f"unix:path={runtime}/system-bus",
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
             "CAVUNO_LOG": os.environ.get("CAVUNO_LOG", "info"),
+            **self._added_environment,
         }
         boot = 'mount -t tmpfs tmpfs /run && hostname "$0" && ip link set lo up && echo booted && exec sleep infinity'
         holder = Process(["unshare", "--net", "--mount", "--uts", "sh", "-c", boot, self.name], self.environment, "unshare")

@@ -1,5 +1,6 @@
 import contextlib
 import os
+import pathlib
 import signal
 import subprocess
 import tempfile
@@ -55,7 +56,7 @@ class Process:
         return self.status
 
     def stop(self, how=signal.SIGTERM):
-        """Ends it and all that it started, and gives its exit status."""
+        """Ends it and all that it started, and gives its exit status once every one of them has exited."""
         if self.popen.returncode is None:
             if self.is_running:
                 os.kill(self.pid, how)
@@ -64,6 +65,10 @@ class Process:
             # What it started may outlive it, in its group, whose id is still its own.
             with contextlib.suppress(ProcessLookupError):
                 os.killpg(self.pid, signal.SIGKILL)
+            # A killed process lets go of its files and locks only when it runs again to exit, which on a busy
+            # computer can be well after the signal: a server started again at once would find the former one's lock
+            # still held.
+            wait_for(lambda: not living_members(self.pid), lambda: f"{self.name}'s {living_members(self.pid)} to end")
         return self.popen.wait()
 
     def close(self):
@@ -72,3 +77,22 @@ class Process:
             # What is left to write to a child that is gone is dropped.
             with contextlib.suppress(BrokenPipeError):
                 stream.close()
+
+
+def living_members(group):
+    """The processes of a process group that have not exited yet. One that has, but is not yet reaped, holds nothing."""
+    try:
+        os.killpg(group, 0)
+    except ProcessLookupError:
+        return []  # not even one to reap
+    living = []
+    for entry in filter(lambda entry: entry.name.isdigit(), os.scandir("/proc")):
+        try:
+            stat = pathlib.Path(entry.path, "stat").read_text()
+        except OSError:
+            continue  # ended meanwhile
+        # After the command's name, which may hold anything: the state, the parent and the process group.
+        state, _, member_of = stat[stat.rindex(")") + 2 :].split()[:3]
+        if int(member_of) == group and state not in "ZX":
+            living.append(int(entry.name))
+    return living

@@ -10,6 +10,8 @@
 #include <QPixmapCache>
 #include <QSvgRenderer>
 
+#include <map>
+
 namespace Cavuno::Style {
 namespace {
 
@@ -108,6 +110,14 @@ Symbol* symbol(std::string_view name, const SymbolOptions& options) {
 }
 
 QIcon icon(std::string_view name) {
+    // Rendered once for each picture. Whatever paints an icon keeps what it painted in the pixmap cache, under the
+    // identity of the icon's own pixmaps, so a tray icon rendered afresh at every change of state would leave another
+    // set there each time, for as long as the program runs. There are a handful of pictures; they are kept to the end,
+    // and never destroyed, since at exit Qt's own pixmap machinery may be gone before them.
+    static auto* const rendered = new std::map<std::string, QIcon, std::less<>>;
+    if (const auto known = rendered->find(name); known != rendered->end()) {
+        return known->second;
+    }
     // Rendered here, since trays and window managers take only pixels.
     QSvgRenderer drawing(iconPath(name));
     QIcon result;
@@ -116,7 +126,7 @@ QIcon icon(std::string_view name) {
             result.addPixmap(rasterize(drawing, pixels));
         }
     }
-    return result;
+    return rendered->emplace(name, result).first->second;
 }
 
 QWidget* applicationIcon(int size) {
