@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/TaskScope.h"
 #include "Cavuno/Viewer/ClientEnvironment.h"
 #include "Cavuno/Viewer/HostUpdate.h"
 #include "Cavuno/Viewer/PairedHostList.h"
@@ -37,7 +38,9 @@ private:
     enum class Author { user, host };
 
     void change(const Base::UUID& id, Author author, const std::function<void(WimbraKit::PairedHost&)>& edit);
+    /// On the keyring's thread; what the user is told of it comes after, on the main thread.
     void savePairedHosts(Author author);
+    void saved(Author author, const std::optional<std::string>& failure);
     void loadThumbnail(const Base::UUID& id);
 
     const ClientEnvironment& environment_;
@@ -45,6 +48,7 @@ private:
     GlissarkNet::SecretKeyStore::Item storage_;
     PairedHostList list_;
     WallpaperCache wallpapers_;
+    Base::TaskScope saving_;
 };
 
 } // namespace Cavuno

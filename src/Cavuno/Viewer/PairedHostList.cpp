@@ -51,11 +51,11 @@ void PairedHostList::startAnew(const std::function<void(Base::ByteView)>& keepAs
     isUnreadable_ = false;
 }
 
-void PairedHostList::save() {
+Base::Bytes PairedHostList::toSave() const {
     if (isUnreadable_) {
         throw std::runtime_error(Base::localized("The list in the keyring couldn’t be read, so it was left as it is."));
     }
-    storage_.write(WimbraKit::encodePairedHosts(*hosts));
+    return WimbraKit::encodePairedHosts(*hosts);
 }
 
 } // namespace Cavuno

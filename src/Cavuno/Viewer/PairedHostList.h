@@ -27,7 +27,9 @@ public:
     [[nodiscard]] std::optional<WimbraKit::PairedHost> find(const Base::UUID& id) const;
 
     /// Throws when the write fails, and also when the stored list could not be read: writing would erase it.
-    void save();
+    void save() { storage_.write(toSave()); }
+    /// What a save writes, for one made on another thread. Throws as `save` does when the stored list was unreadable.
+    [[nodiscard]] Base::Bytes toSave() const;
     /// Whether the stored list could not be read, and so is left as it is.
     [[nodiscard]] bool isUnreadable() const { return isUnreadable_; }
     /// Reads the stored list again and adds to it the hosts paired meanwhile; or, if it is still damaged, hands its

@@ -65,11 +65,13 @@ TEST_F(PairedList, TheUserIsToldOfAChangeThatWasNotSaved) {
     host.admit();
     EXPECT_FALSE(*model().saveError);
     model().unpair(other.id);
+    executor.runUntilIdle();
     EXPECT_TRUE(*model().saveError);
     EXPECT_EQ(rig.storedPaired(), std::vector{other});
 
     rig.keychain.writeFailure.reset();
     model().rename(host.id, "Saved at last");
+    executor.runUntilIdle();
     EXPECT_FALSE(*model().saveError);
     EXPECT_EQ(rig.storedPaired().at(0).id, host.id);
 }
@@ -88,6 +90,7 @@ TEST_F(PairedList, OnlyTheUsersOwnChangesAskToUnlockTheKeyring) {
     EXPECT_EQ(rig.storedPaired(), before);
 
     model().rename(host.id, "Upstairs");
+    executor.runUntilIdle();
     EXPECT_EQ(prompts, 1);
     EXPECT_EQ(rig.storedPaired().at(0).alias, "Upstairs");
     EXPECT_EQ(rig.storedPaired().at(0).modelName, "Another PC");
