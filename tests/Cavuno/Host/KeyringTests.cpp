@@ -5,6 +5,8 @@
 #include "support/LateKeyring.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace Cavuno {
 namespace {
@@ -35,6 +37,60 @@ TEST(HostOnTheKeyring, BindingThatWaitsForTheKeyringLeavesTheMainThreadFree) {
     EXPECT_THAT(*rig.model().lastError, Optional(HasSubstr("/org/freedesktop/secrets/collection/login")));
     // The key is read, and then the lock looked at, each waiting about 2 s: some 200 ticks.
     EXPECT_GE(ticks, 10) << "the main thread waited with the keychain";
+}
+
+/// Holds every write on the keyring's thread while `isHolding` is set.
+struct HeldKeychain : FakeKeychain {
+    bool add(const ItemName& name, Base::ByteView secret) override {
+        waitWhileHeld();
+        return FakeKeychain::add(name, secret);
+    }
+    bool update(const ItemName& name, Base::ByteView secret) override {
+        waitWhileHeld();
+        return FakeKeychain::update(name, secret);
+    }
+    void waitWhileHeld() {
+        std::unique_lock lock(mutex);
+        released.wait(lock, [&] { return !isHolding; });
+    }
+    void release() {
+        const std::lock_guard lock(mutex);
+        isHolding = false;
+        released.notify_all();
+    }
+
+    std::mutex mutex;
+    std::condition_variable released;
+    bool isHolding = false;
+};
+
+// Two pairings and a forgetting while the keyring holds the first write: each change starts from the list as the one
+// before stored it, and the forgotten device is neither trusted meanwhile nor brought back by the write before it.
+TEST(HostOnTheKeyring, ChangesThatWaitForTheKeyringLandInTheOrderMade) {
+    const CapturedLog log;
+    HeldKeychain keychain;
+    Base::EventLoop loop;
+    HostRig rig(loop);
+    Base::EventThread keyringThread("test.keyring");
+    rig.keyringThread = &keyringThread;
+    rig.start(keychain);
+    ASSERT_TRUE(loop.runUntil([&] { return rig.node != nullptr; }, 30s));
+
+    keychain.isHolding = true;
+    const ScriptedViewer& phone = rig.pairByLink("Phone");
+    const ScriptedViewer& tablet = rig.pairByLink("Tablet");
+    rig.model().forget(phone.nodeID());
+    EXPECT_FALSE(rig.model().approvedDevices->contains(phone.nodeID()));
+    keychain.release();
+
+    ASSERT_TRUE(loop.runUntil([&] { return rig.model().approvedDevices->contains(tablet.nodeID()); }, 30s));
+    std::ignore = loop.runUntil([] { return false; }, 200ms);
+    EXPECT_THAT(rig.node->approvedNodeIDs(), ElementsAre(tablet.nodeID()));
+    keyringThread.stop();
+    const auto stored = keychain.items.find({std::string(Base::hostSubsystem), "approvedDevices.v2"});
+    ASSERT_NE(stored, keychain.items.end());
+    EXPECT_THAT(ApprovedDevices(std::make_shared<MemoryStorage>(stored->second)).devices(),
+                ElementsAre(testing::Field(&ApprovedDevice::name, "Tablet")));
 }
 
 /// Starts out on a keychain in memory, and is moved to another for the calls under test.
