@@ -117,6 +117,9 @@ void TrustListRepair::readAgain(Failed failed) {
     tasks_.spawn([this, read, failed = std::move(failed)]() -> Base::Task<> {
         try {
             state_.approvedDevices = withoutForgotten(co_await read.take());
+            if (*state_.unreadableTrustList) {
+                sessionLogger.notice("The list of approved devices is read again");
+            }
             readable();
         } catch (const std::exception& failure) {
             unreadable(failure);
