@@ -39,19 +39,33 @@ TEST(HostOnTheKeyring, BindingThatWaitsForTheKeyringLeavesTheMainThreadFree) {
     EXPECT_GE(ticks, 10) << "the main thread waited with the keychain";
 }
 
-/// Holds every write on the keyring's thread while `isHolding` is set.
+/// Holds every write while `isHolding` is set. Any thread may call it, as the keychain's own.
 struct HeldKeychain : FakeKeychain {
+    std::optional<Base::Bytes> read(const ItemName& name) override {
+        const std::lock_guard lock(mutex);
+        return FakeKeychain::read(name);
+    }
     bool add(const ItemName& name, Base::ByteView secret) override {
-        waitWhileHeld();
+        std::unique_lock lock(mutex);
+        released.wait(lock, [&] { return !isHolding; });
         return FakeKeychain::add(name, secret);
     }
     bool update(const ItemName& name, Base::ByteView secret) override {
-        waitWhileHeld();
-        return FakeKeychain::update(name, secret);
-    }
-    void waitWhileHeld() {
         std::unique_lock lock(mutex);
         released.wait(lock, [&] { return !isHolding; });
+        return FakeKeychain::update(name, secret);
+    }
+    void remove(const ItemName& name) override {
+        const std::lock_guard lock(mutex);
+        FakeKeychain::remove(name);
+    }
+    bool isLocked(const ItemName& name) override {
+        const std::lock_guard lock(mutex);
+        return FakeKeychain::isLocked(name);
+    }
+    void hold() {
+        const std::lock_guard lock(mutex);
+        isHolding = true;
     }
     void release() {
         const std::lock_guard lock(mutex);
@@ -76,7 +90,7 @@ TEST(HostOnTheKeyring, ChangesThatWaitForTheKeyringLandInTheOrderMade) {
     rig.start(keychain);
     ASSERT_TRUE(loop.runUntil([&] { return rig.node != nullptr; }, 30s));
 
-    keychain.isHolding = true;
+    keychain.hold();
     const ScriptedViewer& phone = rig.pairByLink("Phone");
     const ScriptedViewer& tablet = rig.pairByLink("Tablet");
     rig.model().forget(phone.nodeID());
@@ -102,7 +116,7 @@ public:
     void remove(const ItemName& name) override { current.load()->remove(name); }
     bool isLocked(const ItemName& name) override { return current.load()->isLocked(name); }
 
-    FakeKeychain memory;
+    HeldKeychain memory;
     std::atomic<Platform::Keychain*> current = &memory;
 };
 
