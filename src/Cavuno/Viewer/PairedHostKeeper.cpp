@@ -81,18 +81,49 @@ void PairedHostKeeper::unpair(Base::UUID id) {
     loadThumbnail(id);
 }
 
-void PairedHostKeeper::startAnew() {
+void PairedHostKeeper::startAnew(std::function<void(const std::string& why)> failed) {
+    if (!list_.isUnreadable()) {
+        onUnsaved_(std::nullopt);
+        return;
+    }
     const std::string aside = std::string(PairedHostList::account) +
                               Base::formatUTC(environment_.executor.date(), ".unreadable-%Y%m%d-%H%M%S");
-    list_.startAnew([&](Base::ByteView unreadable) {
-        GlissarkNet::SecretKeyStore::Item(environment_.secrets, std::string(PairedHostList::service), aside)
-            .write(unreadable);
-        browserLog.notice("The unreadable list of paired computers is kept as {}", aside);
+    const Base::Future<std::vector<PairedHost>> stored;
+    environment_.keyring.post(
+        [stored, storage = storage_, &secrets = environment_.secrets, aside, meanwhile = *list_.hosts]() mutable {
+            try {
+                const std::vector<PairedHost> merged =
+                    PairedHostList::startedAnew(storage.read(), meanwhile, [&](Base::ByteView unreadable) {
+                        GlissarkNet::SecretKeyStore::Item(secrets, std::string(PairedHostList::service), aside)
+                            .write(unreadable);
+                        browserLog.notice("The unreadable list of paired computers is kept as {}", aside);
+                    });
+                storage.write(encodePairedHosts(merged));
+                stored.resolve(merged);
+            } catch (const std::exception&) {
+                stored.reject(std::current_exception());
+            }
+        });
+    saving_.spawn([this, stored, failed = std::move(failed)]() -> Base::Task<> {
+        try {
+            const std::vector<PairedHost> storedAnew = co_await stored.take();
+            // Computers paired while it was stored are saved with it now.
+            const std::vector<PairedHost> merged =
+                PairedHostList::startedAnew(encodePairedHosts(storedAnew), *list_.hosts, {});
+            list_.storedAnew(storedAnew);
+            if (list_.hosts.set(merged)) {
+                savePairedHosts(Author::user);
+            }
+            for (const PairedHost& host : *list_.hosts) {
+                loadThumbnail(host.id);
+            }
+            onUnsaved_(std::nullopt);
+        } catch (const std::exception& failure) {
+            if (failed) {
+                failed(failure.what());
+            }
+        }
     });
-    for (const PairedHost& host : *list_.hosts) {
-        loadThumbnail(host.id);
-    }
-    onUnsaved_(std::nullopt);
 }
 
 void PairedHostKeeper::applyHostUpdate(const HostUpdate& update, const Base::UUID& id) {

@@ -25,9 +25,9 @@ public:
     void setRemoteAccess(bool isOn, const Base::UUID& id);
     void unpair(Base::UUID id);
     /// While the stored list cannot be read: stores the list anew, with the computers paired meanwhile and the one
-    /// stored kept aside in the keyring, or merely reads it again if it can be read now. Throws why not, having changed
-    /// nothing that was stored.
-    void startAnew();
+    /// stored kept aside in the keyring, or merely reads it again if it can be read now. On failure `failed` hears why,
+    /// and nothing that was stored has changed.
+    void startAnew(std::function<void(const std::string& why)> failed);
 
     void applyHostUpdate(const HostUpdate& update, const Base::UUID& id);
     /// Keeps the ticket by which the computer was last reached, so that a dial with no word of it from the browse

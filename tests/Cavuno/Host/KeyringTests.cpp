@@ -125,8 +125,8 @@ struct KeyringWork {
     const char* name;
     /// The call of the collection that finds nothing there: "GetAll" fails every read, "CreateItem" every write.
     const char* lateMember;
-    /// So that it can be read again.
-    bool isListDamaged;
+    /// Both roles' lists, so that they can be read again.
+    bool areListsDamaged;
     std::function<void(HostRig&, PairedHostKeeper&)> start;
     std::function<bool(HostRig&, const std::optional<std::string>& unsavedNotice)> isAnswered;
 };
@@ -145,8 +145,10 @@ TEST_P(TheKeyringsWait, LeavingTheMainThreadFree) {
     const LateKeyring keyring(bus, GetParam().lateMember, 1h);
     Platform::SecretServiceKeychain late;
     MovedKeychain keychain;
-    if (GetParam().isListDamaged) {
+    if (GetParam().areListsDamaged) {
         keychain.memory.items[{std::string(Base::hostSubsystem), "approvedDevices.v2"}] = Base::toBytes("{");
+        keychain.memory.items[{std::string(PairedHostList::service), std::string(PairedHostList::account)}] =
+            Base::toBytes("{");
     }
     Base::EventLoop loop;
     HostRig rig(loop);
@@ -190,26 +192,37 @@ TEST_P(TheKeyringsWait, LeavingTheMainThreadFree) {
     EXPECT_GE(ticks, 10) << "the main thread waited with the keychain";
 }
 
-bool hasDoneReadingAgain = false;
+/// Each of the calls that answer only on failure sets it.
+bool hasFailed = false;
+
+void failed(const std::string&) {
+    hasFailed = true;
+}
+
+bool hasAnswered(HostRig&, const std::optional<std::string>&) {
+    return std::exchange(hasFailed, false);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, TheKeyringsWait,
-    testing::Values(KeyringWork{"ReadItAgain", "GetAll", true,
-                                [](HostRig& rig, PairedHostKeeper&) {
-                                    rig.model().trustListRepair().readAgain(
-                                        [](const std::string&) { hasDoneReadingAgain = true; });
-                                },
-                                [](HostRig&, const auto&) { return hasDoneReadingAgain; }},
-                    KeyringWork{"SavingAnApproval", "CreateItem", false,
-                                [](HostRig& rig, PairedHostKeeper&) { rig.pairByLink(); },
-                                [](HostRig& rig, const auto&) { return rig.model().pairingError->has_value(); }},
-                    KeyringWork{"SavingThePairedComputers", "CreateItem", false,
-                                [](HostRig&, PairedHostKeeper& keeper) {
-                                    keeper.storePairedHost(WimbraKit::HostPin{.nodeID = std::string(64, 'a'),
-                                                                              .hostID = Base::UUID::random()},
-                                                           "Studio", "ticket");
-                                },
-                                [](HostRig&, const auto& unsaved) { return unsaved.has_value(); }}),
+    testing::Values(
+        KeyringWork{"ReadItAgain", "GetAll", true,
+                    [](HostRig& rig, PairedHostKeeper&) { rig.model().trustListRepair().readAgain(failed); },
+                    hasAnswered},
+        KeyringWork{"StartANewList", "GetAll", true,
+                    [](HostRig& rig, PairedHostKeeper&) { rig.model().trustListRepair().startAnew(failed); },
+                    hasAnswered},
+        KeyringWork{"StartANewListOfComputers", "GetAll", true,
+                    [](HostRig&, PairedHostKeeper& keeper) { keeper.startAnew(failed); }, hasAnswered},
+        KeyringWork{"SavingAnApproval", "CreateItem", false, [](HostRig& rig, PairedHostKeeper&) { rig.pairByLink(); },
+                    [](HostRig& rig, const auto&) { return rig.model().pairingError->has_value(); }},
+        KeyringWork{"SavingThePairedComputers", "CreateItem", false,
+                    [](HostRig&, PairedHostKeeper& keeper) {
+                        keeper.storePairedHost(
+                            WimbraKit::HostPin{.nodeID = std::string(64, 'a'), .hostID = Base::UUID::random()},
+                            "Studio", "ticket");
+                    },
+                    [](HostRig&, const auto& unsaved) { return unsaved.has_value(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
