@@ -55,6 +55,8 @@ public:
     LinuxHostBackEnds(Base::EventLoop& loop, Application application, const Desktop& desktop);
 
     [[nodiscard]] HostServices services(HostShell shell);
+    /// The host's and the viewer's one thread for the keychain.
+    [[nodiscard]] Base::Executor& keyring() { return keyring_; }
 
     // The viewer role and the windows use these as well.
     Platform::PulseSound sound;

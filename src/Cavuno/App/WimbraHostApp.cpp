@@ -60,6 +60,7 @@ HostShell WimbraHostApp::hostShell() {
 ClientEnvironment WimbraHostApp::clientEnvironment(const Platform::Folders& folders) {
     return {
         .executor = loop_,
+        .keyring = backEnds_.keyring(),
         .discovery = discovery_,
         .displays = backEnds_.displays,
         .videoDecoding = decoding_,

@@ -98,10 +98,13 @@ void Admission::showClient(const Session* session) {
     state.isPaused = false;
 }
 
-void Admission::markConnected(const Session& session) {
+void Admission::markConnected(Session& session) {
+    session.spawn(markConnected(host_.trustList, session.nodeID, host_.services.executor.date()));
+}
+
+Base::Task<> Admission::markConnected(TrustListRepair& trustList, std::string nodeID, Base::Date at) {
     try {
-        host_.state.approvedDevices.change(
-            [&](ApprovedDevices& devices) { devices.markConnected(session.nodeID, host_.services.executor.date()); });
+        co_await trustList.change([nodeID, at](ApprovedDevices& devices) { devices.markConnected(nodeID, at); });
     } catch (const std::exception& failure) {
         sessionLogger.error("Saving the last connection failed: {}", failure.what());
     }

@@ -31,7 +31,8 @@ private:
     void closeAfterTakeover(Session& session);
     [[nodiscard]] HostControl::Handlers handlers(Session& session);
     void showClient(const Session* session);
-    void markConnected(const Session& session);
+    void markConnected(Session& session);
+    static Base::Task<> markConnected(TrustListRepair& trustList, std::string nodeID, Base::Date at);
 
     HostContext host_;
     ViewerBriefing& briefing_;

@@ -5,6 +5,7 @@
 #include "Cavuno/Host/HostServices.h"
 #include "Cavuno/Host/HostState.h"
 #include "Cavuno/Host/SessionList.h"
+#include "Cavuno/Host/TrustListRepair.h"
 
 namespace Cavuno {
 
@@ -15,6 +16,8 @@ struct HostContext {
     HostControl& control;
     SessionList& sessions;
     HostLog& log;
+    /// Every change to the stored list of approved devices goes by way of it.
+    TrustListRepair& trustList;
 };
 
 } // namespace Cavuno

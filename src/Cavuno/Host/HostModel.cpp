@@ -21,11 +21,14 @@ constexpr int keptDiagnosticReports = 20;
 void removeObsoleteTrustLists(const HostServices& services) {
     services.defaults.remove("approvedDevices");
     services.defaults.remove("approvedNodeIDs");
-    try {
-        KeychainItem(services.secrets, std::string(Base::hostSubsystem), "approvedDevices").remove();
-    } catch (const std::exception& failure) {
-        sessionLogger.error("Removing the obsolete list of approved devices failed: {}", failure.what());
-    }
+    // Nobody waits for it, and the windows are not to wait with a keyring that is slow to answer.
+    services.keyring.post([&secrets = services.secrets] {
+        try {
+            KeychainItem(secrets, std::string(Base::hostSubsystem), "approvedDevices").remove();
+        } catch (const std::exception& failure) {
+            sessionLogger.error("Removing the obsolete list of approved devices failed: {}", failure.what());
+        }
+    });
 }
 
 } // namespace
@@ -40,7 +43,8 @@ struct HostModel::Collaborators {
     HostControl control{services};
     DisplayAwakeHold awake{services.displayAwake};
     SessionList sessions;
-    HostContext host{services, state, control, sessions, log};
+    TrustListRepair trustList{services, state};
+    HostContext host{services, state, control, sessions, log, trustList};
 
     HostInfoProvider hostInfo{services};
     ViewerBriefing briefing{host, hostInfo};
@@ -55,7 +59,6 @@ struct HostModel::Collaborators {
     SessionDispatch dispatch{host, pairing, admission, controls, input, clipboard};
     SessionRunner runner{host, awake, dispatch, pairing, admission, input};
     HostPresence presence{host};
-    TrustListRepair trustList{services, state};
 };
 
 HostModel::HostModel(HostServices services)
@@ -214,7 +217,7 @@ void HostModel::disconnect(std::string nodeID) {
     }
 }
 
-void HostModel::forget(std::string nodeID) {
+void HostModel::forget(const std::string& nodeID, TrustListRepair::Failed failed) {
     // First, as saving the list may wait for the keyring's password, and video flows on without the main thread.
     for (Session& session : parts_->sessions.all()) {
         if (session.nodeID == nodeID) {
@@ -223,10 +226,7 @@ void HostModel::forget(std::string nodeID) {
     }
     disconnect(nodeID);
     parts_->pairing.settled(nodeID);
-    const auto failure = approvedDevices.change([&nodeID](ApprovedDevices& devices) { return devices.forget(nodeID); });
-    if (failure) {
-        throw *failure;
-    }
+    parts_->trustList.forget(nodeID, std::move(failed));
 }
 
 } // namespace Cavuno

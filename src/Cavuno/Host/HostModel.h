@@ -59,8 +59,8 @@ public:
 
     /// Closes the device's sessions; it stays approved.
     void disconnect(std::string nodeID);
-    /// Cuts the device off at once. Throws afterwards if that could not be stored.
-    void forget(std::string nodeID);
+    /// Cuts the device off at once. `failed` hears afterwards if that could not be stored.
+    void forget(const std::string& nodeID, TrustListRepair::Failed failed = {});
 
 private:
     struct Collaborators;

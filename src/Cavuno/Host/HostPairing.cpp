@@ -29,7 +29,7 @@ bool HostPairing::pair(Session& session, std::string_view token) {
         return registry.redeem(token, session.nodeID, host_.services.executor.date());
     });
     if (outcome == PairingOutcome::accepted) {
-        completePairing(session, *ticket);
+        session.spawn(completePairing(session, *ticket, false));
         return true;
     }
     sessionLogger.notice("Pairing {} failed: {}", Base::Private{session.name}, name(outcome));
@@ -107,10 +107,7 @@ void HostPairing::resolvePairPrompt(Base::UUID id, Outcome outcome) {
         return;
     }
     host_.log.write(session, "pairing request allowed");
-    if (completePairing(session, *ticket) && *state.lastPairedWasFirst) {
-        state.opensOnConnected = true;
-        state.connectedWindowRequests = *state.connectedWindowRequests + 1;
-    }
+    session.spawn(completePairing(session, *ticket, true));
 }
 
 void HostPairing::tellGoneBeforeAllow(const Session& session) {
@@ -157,10 +154,10 @@ void HostPairing::finishPairRequest(Session& session, Outcome outcome) {
     }
 }
 
-bool HostPairing::completePairing(Session& session, const std::string& ticket) {
+Base::Task<> HostPairing::completePairing(Session& session, std::string ticket, bool opensWindow) {
     const bool isFirstDevice = host_.state.approvedDevices->devices().empty();
-    if (!approve(session)) {
-        return false;
+    if (!co_await approve(session)) {
+        co_return;
     }
     settled(session.nodeID);
     host_.state.lastPaired = session.name;
@@ -177,27 +174,32 @@ bool HostPairing::completePairing(Session& session, const std::string& ticket) {
         session.send(Messages::Paired{ticket});
         admission_.welcomeApproved(session);
     }
-    return true;
+    if (opensWindow && isFirstDevice) {
+        host_.state.opensOnConnected = true;
+        host_.state.connectedWindowRequests = *host_.state.connectedWindowRequests + 1;
+    }
 }
 
-bool HostPairing::approve(Session& session) {
+Base::Task<bool> HostPairing::approve(Session& session) {
     const ApprovedDevice device{session.nodeID, session.name.value()};
+    std::string why;
     try {
-        host_.state.approvedDevices.change([&device](ApprovedDevices& devices) { devices.approve(device); });
-        return true;
+        co_await host_.trustList.change([device](ApprovedDevices& devices) { devices.approve(device); });
+        co_return true;
     } catch (const std::exception& failure) {
-        sessionLogger.error("Saving approved devices failed: {}", failure.what());
-        host_.log.write(session, "saving approved devices failed: {}", failure.what());
-        // Both users are waiting for the pairing, and neither is to think that it was refused, or that it worked.
-        const std::string error = Base::localized("Couldn’t save {}: {}", device.name, failure.what());
-        host_.state.pairingError = error;
-        host_.state.lastError = error;
-        host_.services.notifications.post(error);
-        session.send(Messages::Notice{
-            Base::localized("The Mac couldn’t save this device, so pairing didn’t finish: {}", failure.what())});
-        session.cancelAfterGrace();
-        return false;
+        why = failure.what();
     }
+    sessionLogger.error("Saving approved devices failed: {}", why);
+    host_.log.write(session, "saving approved devices failed: {}", why);
+    // Both users are waiting for the pairing, and neither is to think that it was refused, or that it worked.
+    const std::string error = Base::localized("Couldn’t save {}: {}", device.name, why);
+    host_.state.pairingError = error;
+    host_.state.lastError = error;
+    host_.services.notifications.post(error);
+    session.send(
+        Messages::Notice{Base::localized("The Mac couldn’t save this device, so pairing didn’t finish: {}", why)});
+    session.cancelAfterGrace();
+    co_return false;
 }
 
 } // namespace Cavuno

@@ -32,9 +32,10 @@ private:
     void showPrompt(Session& session, std::string code);
     void finishPairRequest(Session& session, Outcome outcome);
     void tellGoneBeforeAllow(const Session& session);
-    /// Whether the device is paired. When it could not be saved, both users are told, and the viewer is let go.
-    bool completePairing(Session& session, const std::string& ticket);
-    [[nodiscard]] bool approve(Session& session);
+    /// When the device could not be saved, both users are told, and the viewer is let go. Saving waits for the
+    /// keyring, and the session goes on meanwhile. The first device to pair by request opens the connected window.
+    Base::Task<> completePairing(Session& session, std::string ticket, bool opensWindow);
+    [[nodiscard]] Base::Task<bool> approve(Session& session);
 
     HostContext host_;
     Admission& admission_;

@@ -25,6 +25,15 @@ bool isKeyringMissing(const std::exception& failure) {
            (stored->kind == StoreError::Kind::missingEntitlement || stored->kind == StoreError::Kind::noMessageBus);
 }
 
+/// The list read from `storage`, with the devices approved meanwhile approved there too.
+ApprovedDevices readWith(const std::shared_ptr<WimbraKit::SecureStorage>& storage, const ApprovedDevices& meanwhile) {
+    ApprovedDevices read(storage);
+    for (const WimbraKit::ApprovedDevice& device : meanwhile.devices()) {
+        read.approve(device);
+    }
+    return read;
+}
+
 } // namespace
 
 std::shared_ptr<WimbraKit::SecureStorage> TrustListRepair::storedList() const {
@@ -39,57 +48,146 @@ void TrustListRepair::cannotRead(const std::exception& failure) {
     sessionLogger.error("The list of approved devices cannot be read: {}", failure.what());
 }
 
-void TrustListRepair::readAgain() {
+template <typename Work>
+auto TrustListRepair::onKeyring(Work work) {
+    using Result = std::invoke_result_t<Work&, ApprovedDevices&>;
+    if (!stored_) {
+        // From now on only the keyring's thread touches it.
+        stored_ = std::make_shared<ApprovedDevices>(*state_.approvedDevices);
+    }
+    const Base::Future<Result> result;
+    services_.keyring.post([result, stored = stored_, work = std::move(work)]() mutable {
+        try {
+            result.resolve(work(*stored));
+        } catch (const std::exception&) {
+            result.reject(std::current_exception());
+        }
+    });
+    return result;
+}
+
+Base::Task<> TrustListRepair::change(std::function<void(ApprovedDevices&)> edit) {
+    const auto changed = onKeyring([edit = std::move(edit)](ApprovedDevices& stored) {
+        ApprovedDevices copy = stored;
+        edit(copy);
+        stored = copy;
+        return copy;
+    });
+    // Taken also when the caller stops waiting, since the keyring has it.
+    const Base::Future<> taken;
+    tasks_.spawn([this, changed, taken]() -> Base::Task<> {
+        try {
+            state_.approvedDevices = withoutForgotten(co_await changed.take());
+            taken.resolve();
+        } catch (const std::exception&) {
+            taken.reject(std::current_exception());
+        }
+    });
+    co_await taken.value();
+}
+
+void TrustListRepair::forget(const std::string& nodeID, Failed failed) {
+    forgotten_.insert(nodeID);
+    state_.approvedDevices = withoutForgotten(*state_.approvedDevices);
+    const auto stored = onKeyring([nodeID](ApprovedDevices& stored) {
+        std::optional<std::runtime_error> failure = stored.forget(nodeID);
+        return std::pair(stored, std::move(failure));
+    });
+    tasks_.spawn([this, nodeID, stored, failed = std::move(failed)]() -> Base::Task<> {
+        const auto [list, failure] = co_await stored.take();
+        forgotten_.erase(forgotten_.find(nodeID));
+        state_.approvedDevices = withoutForgotten(list);
+        if (failure && failed) {
+            failed(failure->what());
+        }
+    });
+}
+
+void TrustListRepair::readAgain(Failed failed) {
     if (!*state_.unreadableTrustList) {
         return;
     }
-    try {
-        ApprovedDevices stored(storedList());
-        for (const WimbraKit::ApprovedDevice& device : state_.approvedDevices->devices()) {
-            stored.approve(device);
+    const auto read = onKeyring([storage = storedList(), meanwhile = meanwhile_](ApprovedDevices& stored) {
+        // An earlier call may have read it.
+        if (stored.storage() == meanwhile) {
+            stored = readWith(storage, stored);
         }
-        state_.approvedDevices = std::move(stored);
-        readable();
-    } catch (const std::exception& failure) {
-        unreadable(failure);
-        throw std::runtime_error(**state_.unreadableTrustList);
-    }
+        return stored;
+    });
+    tasks_.spawn([this, read, failed = std::move(failed)]() -> Base::Task<> {
+        try {
+            state_.approvedDevices = withoutForgotten(co_await read.take());
+            if (*state_.unreadableTrustList) {
+                sessionLogger.notice("The list of approved devices is read again");
+            }
+            readable();
+        } catch (const std::exception& failure) {
+            unreadable(failure);
+            if (failed) {
+                failed(**state_.unreadableTrustList);
+            }
+        }
+    });
 }
 
 void TrustListRepair::keyringAnswered() {
-    if (!*state_.unreadableTrustList) {
-        return;
-    }
-    try {
-        readAgain();
-        sessionLogger.notice("The list of approved devices is read again");
-    } catch (const std::exception& failure) {
-        sessionLogger.error("The list of approved devices still cannot be read: {}", failure.what());
-    }
+    readAgain([](const std::string& why) {
+        sessionLogger.error("The list of approved devices still cannot be read: {}", why);
+    });
 }
 
-void TrustListRepair::startAnew() {
+void TrustListRepair::startAnew(Failed failed) {
     if (!*state_.unreadableTrustList) {
         return;
     }
-    // The list may have come back, and then there is nothing to replace.
-    try {
-        readAgain();
-        return;
-    } catch (const std::exception&) {
-        // It is still unreadable.
+    const std::string aside =
+        std::string(listAccount) + Base::formatUTC(services_.executor.date(), ".unreadable-%Y%m%d-%H%M%S");
+    const auto started = onKeyring(
+        [&secrets = services_.secrets, storage = storedList(), meanwhile = meanwhile_, aside](ApprovedDevices& stored) {
+            if (stored.storage() != meanwhile) {
+                return std::pair(stored, false);
+            }
+            // The list may have come back, and then there is nothing to replace.
+            try {
+                stored = readWith(storage, stored);
+                return std::pair(stored, false);
+            } catch (const std::exception&) {
+                // It is still unreadable.
+            }
+            // What cannot be read cannot be kept aside either: then it stays where it is.
+            const std::optional<Base::Bytes> unreadable = storage->read();
+            if (unreadable) {
+                KeychainItem(secrets, std::string(Base::hostSubsystem), aside).write(*unreadable);
+            }
+            storage->write(meanwhile->data.value_or(Base::toBytes("[]")));
+            stored = ApprovedDevices(storage);
+            return std::pair(stored, unreadable.has_value());
+        });
+    tasks_.spawn([this, started, aside, failed = std::move(failed)]() -> Base::Task<> {
+        try {
+            const auto [list, isKeptAside] = co_await started.take();
+            if (isKeptAside) {
+                sessionLogger.notice("The unreadable list of approved devices is kept as {}", aside);
+            }
+            state_.approvedDevices = withoutForgotten(list);
+            readable();
+        } catch (const std::exception& failure) {
+            if (failed) {
+                failed(failure.what());
+            }
+        }
+    });
+}
+
+ApprovedDevices TrustListRepair::withoutForgotten(const ApprovedDevices& devices) const {
+    if (forgotten_.empty()) {
+        return devices;
     }
-    const std::shared_ptr<WimbraKit::SecureStorage> list = storedList();
-    // What cannot be read cannot be kept aside either: then it stays where it is.
-    if (const std::optional<Base::Bytes> unreadable = list->read()) {
-        const std::string aside =
-            std::string(listAccount) + Base::formatUTC(services_.executor.date(), ".unreadable-%Y%m%d-%H%M%S");
-        KeychainItem(services_.secrets, std::string(Base::hostSubsystem), aside).write(*unreadable);
-        sessionLogger.notice("The unreadable list of approved devices is kept as {}", aside);
+    ApprovedDevices inMemory = devices.over(std::make_shared<WimbraKit::MemoryStorage>());
+    for (const std::string& nodeID : forgotten_) {
+        (void)inMemory.forget(nodeID);
     }
-    list->write(meanwhile_->data.value_or(Base::toBytes("[]")));
-    state_.approvedDevices = ApprovedDevices(list);
-    readable();
+    return inMemory.over(devices.storage());
 }
 
 void TrustListRepair::unreadable(const std::exception& failure) {

@@ -1,15 +1,27 @@
 #pragma once
 
+#include "Base/Future.h"
+#include "Base/TaskScope.h"
 #include "Cavuno/Host/HostServices.h"
 #include "Cavuno/Host/HostState.h"
 
+#include <set>
+
 namespace Cavuno {
 
-/// What the host does while its stored list of approved devices cannot be read. Devices approved meanwhile are kept
-/// in memory, and the stored list is written over only at the user's word, after it was kept aside. Main thread only.
+/// Keeps the stored list of approved devices. Each change is stored on the keyring's thread, since a keyring that is
+/// starting or locked can keep a call waiting for seconds or minutes, and the windows are not to wait with it. That
+/// thread keeps the list as stored and makes the changes there one after another, in the order made; the list in
+/// memory takes each result on the main thread. While the stored list cannot be read, devices approved meanwhile are
+/// kept in memory, and the stored list is written over only at the user's word, after it was kept aside.
+/// Main thread only.
 class TrustListRepair {
 public:
-    TrustListRepair(const HostServices& services, HostState& state) : services_(services), state_(state) {}
+    /// Called with the text for the user, and only on failure.
+    using Failed = std::function<void(const std::string& why)>;
+
+    TrustListRepair(const HostServices& services, HostState& state)
+        : services_(services), state_(state), tasks_(services.executor) {}
 
     /// The item in which the list is stored.
     [[nodiscard]] std::shared_ptr<WimbraKit::SecureStorage> storedList() const;
@@ -17,22 +29,38 @@ public:
     /// Puts a list in memory in place of the stored one, which `failure` says could not be read.
     void cannotRead(const std::exception& failure);
 
-    /// Reads the stored list again, and approves there the devices approved meanwhile. Throws why not.
-    void readAgain();
+    /// Makes the change on a copy of the list as stored, which stores it, and then takes that copy. Throws why not,
+    /// having changed nothing. The change is made also if the caller stops waiting.
+    [[nodiscard]] Base::Task<> change(std::function<void(WimbraKit::ApprovedDevices&)> edit);
+    /// Ends trust at once, and then stores the list. `failed` hears if that fails.
+    void forget(const std::string& nodeID, Failed failed);
+
+    /// Reads the stored list again, and approves there the devices approved meanwhile.
+    void readAgain(Failed failed);
     /// The keyring has just given the node's key, so a list that it held back, while locked or not running, can be
     /// read now. Does what `readAgain` does, and leaves the reason in `unreadableTrustList` if that fails.
     void keyringAnswered();
-    /// Keeps the stored list aside in the keyring, and starts it anew with the devices approved meanwhile. Throws why
-    /// not, having changed nothing that was stored.
-    void startAnew();
+    /// Keeps the stored list aside in the keyring, and starts it anew with the devices approved meanwhile; or merely
+    /// reads it again if it can be read now. On failure nothing that was stored has changed.
+    void startAnew(Failed failed);
 
 private:
+    /// Runs `work` on the keyring's thread with the list as stored there, after the work posted before it.
+    template <typename Work>
+    auto onKeyring(Work work);
+    /// The list less the devices forgotten since it was stored.
+    [[nodiscard]] WimbraKit::ApprovedDevices withoutForgotten(const WimbraKit::ApprovedDevices& devices) const;
     void unreadable(const std::exception& failure);
     void readable();
 
     const HostServices& services_;
     HostState& state_;
     std::shared_ptr<WimbraKit::MemoryStorage> meanwhile_;
+    /// The list as the keyring's thread last stored it, made from the one in memory at the first change.
+    std::shared_ptr<WimbraKit::ApprovedDevices> stored_;
+    /// Those no longer trusted, though the stored list may still hold them.
+    std::multiset<std::string> forgotten_;
+    Base::TaskScope tasks_;
 };
 
 } // namespace Cavuno

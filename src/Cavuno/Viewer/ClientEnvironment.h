@@ -26,6 +26,9 @@ class InputPreferences;
 struct ClientEnvironment {
     /// The main thread's.
     Base::Executor& executor;
+    /// Where the keychain is called: a call may wait seconds for a keyring that is starting, or minutes for the user
+    /// to unlock it, and the windows are not to wait with it. One thread, so that calls land in the order made.
+    Base::Executor& keyring;
     Platform::ServiceDiscovery& discovery;
     const Platform::Displays& displays;
     Platform::VideoDecoding& videoDecoding;

@@ -57,7 +57,9 @@ public:
     /// Leaves a running session alone.
     void unpair(const Base::UUID& hostID) { keeper_.unpair(hostID); }
     /// While the stored list cannot be read: see `PairedHostKeeper::startAnew`.
-    void startPairedHostsAnew() { keeper_.startAnew(); }
+    void startPairedHostsAnew(std::function<void(const std::string& why)> failed) {
+        keeper_.startAnew(std::move(failed));
+    }
 
     // Pairing. A refusal is in `pairingError` when the call returns; otherwise a session follows a little later.
 

@@ -1,5 +1,6 @@
 #include "Cavuno/Viewer/PairedHostKeeper.h"
 
+#include "Base/Future.h"
 #include "Base/Strings.h"
 #include "Base/Text.h"
 #include "Cavuno/Viewer/ClientLog.h"
@@ -23,6 +24,12 @@ bool isWorthKeeping(const std::vector<DisplayInfo>& displays) {
     return displays.size() <= mostDisplays && std::ranges::all_of(displays, isPlausible);
 }
 
+/// What became of a save.
+struct SaveOutcome {
+    bool isPutOff = false;
+    std::optional<std::string> failure;
+};
+
 } // namespace
 
 PairedHostKeeper::PairedHostKeeper(const ClientEnvironment& environment,
@@ -31,7 +38,8 @@ PairedHostKeeper::PairedHostKeeper(const ClientEnvironment& environment,
       onUnsaved_(std::move(onUnsaved)),
       storage_(environment.secrets, std::string(PairedHostList::service), std::string(PairedHostList::account)),
       list_(storage_),
-      wallpapers_(environment.folders) {
+      wallpapers_(environment.folders),
+      saving_(environment.executor) {
     if (list_.isUnreadable()) {
         onUnsaved_(Base::localized("Your paired computers couldn’t be read from the keyring, so they are left as they "
                                    "are. Computers that you pair now are kept only until Cavuno quits."));
@@ -73,18 +81,49 @@ void PairedHostKeeper::unpair(Base::UUID id) {
     loadThumbnail(id);
 }
 
-void PairedHostKeeper::startAnew() {
+void PairedHostKeeper::startAnew(std::function<void(const std::string& why)> failed) {
+    if (!list_.isUnreadable()) {
+        onUnsaved_(std::nullopt);
+        return;
+    }
     const std::string aside = std::string(PairedHostList::account) +
                               Base::formatUTC(environment_.executor.date(), ".unreadable-%Y%m%d-%H%M%S");
-    list_.startAnew([&](Base::ByteView unreadable) {
-        GlissarkNet::SecretKeyStore::Item(environment_.secrets, std::string(PairedHostList::service), aside)
-            .write(unreadable);
-        browserLog.notice("The unreadable list of paired computers is kept as {}", aside);
+    const Base::Future<std::vector<PairedHost>> stored;
+    environment_.keyring.post(
+        [stored, storage = storage_, &secrets = environment_.secrets, aside, meanwhile = *list_.hosts]() mutable {
+            try {
+                const std::vector<PairedHost> merged =
+                    PairedHostList::startedAnew(storage.read(), meanwhile, [&](Base::ByteView unreadable) {
+                        GlissarkNet::SecretKeyStore::Item(secrets, std::string(PairedHostList::service), aside)
+                            .write(unreadable);
+                        browserLog.notice("The unreadable list of paired computers is kept as {}", aside);
+                    });
+                storage.write(encodePairedHosts(merged));
+                stored.resolve(merged);
+            } catch (const std::exception&) {
+                stored.reject(std::current_exception());
+            }
+        });
+    saving_.spawn([this, stored, failed = std::move(failed)]() -> Base::Task<> {
+        try {
+            const std::vector<PairedHost> storedAnew = co_await stored.take();
+            // Computers paired while it was stored are saved with it now.
+            const std::vector<PairedHost> merged =
+                PairedHostList::startedAnew(encodePairedHosts(storedAnew), *list_.hosts, {});
+            list_.storedAnew(storedAnew);
+            if (list_.hosts.set(merged)) {
+                savePairedHosts(Author::user);
+            }
+            for (const PairedHost& host : *list_.hosts) {
+                loadThumbnail(host.id);
+            }
+            onUnsaved_(std::nullopt);
+        } catch (const std::exception& failure) {
+            if (failed) {
+                failed(failure.what());
+            }
+        }
     });
-    for (const PairedHost& host : *list_.hosts) {
-        loadThumbnail(host.id);
-    }
-    onUnsaved_(std::nullopt);
 }
 
 void PairedHostKeeper::applyHostUpdate(const HostUpdate& update, const Base::UUID& id) {
@@ -137,22 +176,48 @@ void PairedHostKeeper::change(const Base::UUID& id, Author author, const std::fu
 }
 
 void PairedHostKeeper::savePairedHosts(Author author) {
+    Base::Bytes list;
     try {
-        // The host says this at every connection, where asking for the keyring's password would only get in the way.
-        // It is saved with the next change once the keyring is unlocked.
-        if (author == Author::host && storage_.isLocked()) {
-            browserLog.notice("Not saving what a host said while the keyring is locked");
-            return;
-        }
-        list_.save();
-        onUnsaved_(std::nullopt);
+        list = list_.toSave();
     } catch (const std::exception& error) {
-        browserLog.error("Saving paired Macs failed: {}", error.what());
-        if (author == Author::user) {
-            onUnsaved_(Base::localized("This change to your computers wasn’t saved, and will be undone when Cavuno "
-                                       "quits. {}",
-                                       error.what()));
+        saved(author, error.what());
+        return;
+    }
+    // Posted now, so that the saves land in the order made, and a save is made also when the viewer quits meanwhile.
+    const Base::Future<SaveOutcome> outcome;
+    environment_.keyring.post([outcome, storage = storage_, author, list = std::move(list)]() mutable {
+        try {
+            // The host says this at every connection, where asking for the keyring's password would only get in the
+            // way. It is saved with the next change once the keyring is unlocked.
+            if (author == Author::host && storage.isLocked()) {
+                outcome.resolve({.isPutOff = true});
+                return;
+            }
+            storage.write(list);
+            outcome.resolve({});
+        } catch (const std::exception& error) {
+            outcome.resolve({.failure = error.what()});
         }
+    });
+    saving_.spawn([this, author, outcome]() -> Base::Task<> {
+        const SaveOutcome saved = co_await outcome.take();
+        if (saved.isPutOff) {
+            browserLog.notice("Not saving what a host said while the keyring is locked");
+        } else {
+            this->saved(author, saved.failure);
+        }
+    });
+}
+
+void PairedHostKeeper::saved(Author author, const std::optional<std::string>& failure) {
+    if (!failure) {
+        onUnsaved_(std::nullopt);
+        return;
+    }
+    browserLog.error("Saving paired Macs failed: {}", *failure);
+    if (author == Author::user) {
+        onUnsaved_(Base::localized(
+            "This change to your computers wasn’t saved, and will be undone when Cavuno quits. {}", *failure));
     }
 }
 

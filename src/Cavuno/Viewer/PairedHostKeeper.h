@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/TaskScope.h"
 #include "Cavuno/Viewer/ClientEnvironment.h"
 #include "Cavuno/Viewer/HostUpdate.h"
 #include "Cavuno/Viewer/PairedHostList.h"
@@ -24,9 +25,9 @@ public:
     void setRemoteAccess(bool isOn, const Base::UUID& id);
     void unpair(Base::UUID id);
     /// While the stored list cannot be read: stores the list anew, with the computers paired meanwhile and the one
-    /// stored kept aside in the keyring, or merely reads it again if it can be read now. Throws why not, having changed
-    /// nothing that was stored.
-    void startAnew();
+    /// stored kept aside in the keyring, or merely reads it again if it can be read now. On failure `failed` hears why,
+    /// and nothing that was stored has changed.
+    void startAnew(std::function<void(const std::string& why)> failed);
 
     void applyHostUpdate(const HostUpdate& update, const Base::UUID& id);
     /// Keeps the ticket by which the computer was last reached, so that a dial with no word of it from the browse
@@ -37,7 +38,9 @@ private:
     enum class Author { user, host };
 
     void change(const Base::UUID& id, Author author, const std::function<void(WimbraKit::PairedHost&)>& edit);
+    /// On the keyring's thread; what the user is told of it comes after, on the main thread.
     void savePairedHosts(Author author);
+    void saved(Author author, const std::optional<std::string>& failure);
     void loadThumbnail(const Base::UUID& id);
 
     const ClientEnvironment& environment_;
@@ -45,6 +48,7 @@ private:
     GlissarkNet::SecretKeyStore::Item storage_;
     PairedHostList list_;
     WallpaperCache wallpapers_;
+    Base::TaskScope saving_;
 };
 
 } // namespace Cavuno

@@ -29,11 +29,9 @@ std::optional<WimbraKit::PairedHost> PairedHostList::find(const Base::UUID& id) 
     return found != hosts->end() ? std::optional(*found) : std::nullopt;
 }
 
-void PairedHostList::startAnew(const std::function<void(Base::ByteView)>& keepAside) {
-    if (!isUnreadable_) {
-        return;
-    }
-    const std::optional<Base::Bytes> stored = storage_.read();
+std::vector<WimbraKit::PairedHost> PairedHostList::startedAnew(const std::optional<Base::Bytes>& stored,
+                                                               const std::vector<WimbraKit::PairedHost>& meanwhile,
+                                                               const std::function<void(Base::ByteView)>& keepAside) {
     std::vector<WimbraKit::PairedHost> merged;
     try {
         merged = stored ? WimbraKit::decodePairedHosts(*stored) : merged;
@@ -41,21 +39,24 @@ void PairedHostList::startAnew(const std::function<void(Base::ByteView)>& keepAs
         keepAside(*stored);
     }
     // Those paired meanwhile were confirmed later than anything stored.
-    for (const WimbraKit::PairedHost& host : *hosts) {
+    for (const WimbraKit::PairedHost& host : meanwhile) {
         std::erase_if(merged, [&](const WimbraKit::PairedHost& old) { return old.id == host.id; });
         merged.push_back(host);
     }
     Base::sortByName(merged);
-    storage_.write(WimbraKit::encodePairedHosts(merged));
-    hosts = std::move(merged);
+    return merged;
+}
+
+void PairedHostList::storedAnew(std::vector<WimbraKit::PairedHost> stored) {
+    hosts = std::move(stored);
     isUnreadable_ = false;
 }
 
-void PairedHostList::save() {
+Base::Bytes PairedHostList::toSave() const {
     if (isUnreadable_) {
         throw std::runtime_error(Base::localized("The list in the keyring couldn’t be read, so it was left as it is."));
     }
-    storage_.write(WimbraKit::encodePairedHosts(*hosts));
+    return WimbraKit::encodePairedHosts(*hosts);
 }
 
 } // namespace Cavuno

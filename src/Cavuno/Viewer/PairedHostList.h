@@ -27,13 +27,18 @@ public:
     [[nodiscard]] std::optional<WimbraKit::PairedHost> find(const Base::UUID& id) const;
 
     /// Throws when the write fails, and also when the stored list could not be read: writing would erase it.
-    void save();
+    void save() { storage_.write(toSave()); }
+    /// What a save writes, for one made on another thread. Throws as `save` does when the stored list was unreadable.
+    [[nodiscard]] Base::Bytes toSave() const;
     /// Whether the stored list could not be read, and so is left as it is.
     [[nodiscard]] bool isUnreadable() const { return isUnreadable_; }
-    /// Reads the stored list again and adds to it the hosts paired meanwhile; or, if it is still damaged, hands its
-    /// bytes to `keepAside` and stores the hosts paired meanwhile in its place. Throws why not, having written nothing
-    /// over the stored list.
-    void startAnew(const std::function<void(Base::ByteView)>& keepAside);
+    /// What starting anew stores, on any thread: the hosts of the stored list, with those paired meanwhile added; or,
+    /// if the stored list is still damaged, only those paired meanwhile, after its bytes were given to `keepAside`.
+    [[nodiscard]] static std::vector<WimbraKit::PairedHost>
+    startedAnew(const std::optional<Base::Bytes>& stored, const std::vector<WimbraKit::PairedHost>& meanwhile,
+                const std::function<void(Base::ByteView)>& keepAside);
+    /// Takes the list that was stored anew, and from now on saves.
+    void storedAnew(std::vector<WimbraKit::PairedHost> stored);
 
 private:
     void load();

@@ -85,6 +85,13 @@ std::optional<std::runtime_error> ApprovedDevices::forget(std::string_view nodeI
     }
 }
 
+ApprovedDevices ApprovedDevices::over(std::shared_ptr<SecureStorage> storage) const {
+    ApprovedDevices moved;
+    moved.devices_ = devices_;
+    moved.storage_ = std::move(storage);
+    return moved;
+}
+
 void ApprovedDevices::persist(const std::vector<ApprovedDevice>& devices) const {
     storage_->write(encode(devices));
 }

@@ -52,6 +52,11 @@ public:
         co_return isApproved() ? std::optional<T>(std::move(value)) : std::nullopt;
     }
 
+    /// The same list over other storage, which is neither read nor written: to change a copy in memory only, or to
+    /// have the storage written on another thread and the result taken back.
+    [[nodiscard]] ApprovedDevices over(std::shared_ptr<SecureStorage> storage) const;
+    [[nodiscard]] const std::shared_ptr<SecureStorage>& storage() const { return storage_; }
+
     bool operator==(const ApprovedDevices&) const = default;
 
 private:

@@ -155,8 +155,10 @@ TEST_F(HostAdmission, AKeychainThatRefusesWritesKeepsNobodyOutAndNobodyIn) {
     ScriptedViewer& viewer = rig.connect(device);
     viewer.enter();
 
-    EXPECT_THROW(model().forget(device), std::runtime_error);
+    std::optional<std::string> failure;
+    model().forget(device, [&](const std::string& why) { failure = why; });
     settle();
+    EXPECT_THAT(failure, Optional(HasSubstr("refused")));
     EXPECT_TRUE(viewer.isClosed());
     EXPECT_THAT(rig.node->approvedNodeIDs(), IsEmpty());
 
@@ -189,6 +191,7 @@ TEST_F(HostAdmission, AForgottenDeviceDoesNotWatchTheKeyringBeingUnlocked) {
     std::vector<bool> wasCutOff;
     rig.keychain.unlockPrompt = [&] { wasCutOff.push_back(rig.hostEnd(viewer).hasEnded()); };
     model().forget(viewer.nodeID());
+    settle();
     EXPECT_THAT(wasCutOff, ElementsAre(true));
 }
 

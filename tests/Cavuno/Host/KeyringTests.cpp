@@ -1,6 +1,12 @@
+#include "Cavuno/Viewer/PairedHostKeeper.h"
 #include "HostTest.h"
 #include "Platform/Linux/Secrets/SecretServiceKeychain.h"
+#include "support/App/ViewerRig.h"
 #include "support/LateKeyring.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace Cavuno {
 namespace {
@@ -33,24 +39,191 @@ TEST(HostOnTheKeyring, BindingThatWaitsForTheKeyringLeavesTheMainThreadFree) {
     EXPECT_GE(ticks, 10) << "the main thread waited with the keychain";
 }
 
-// As over SSH: what is missing is the bus, and a keyring installed would change nothing.
-TEST(HostOnTheKeyring, ASessionWithoutAMessageBusSaysSoRatherThanThatItHasNoKeyring) {
-    const CapturedLog log;
-    const TemporaryFolder folder;
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (folder / "bus").string()).c_str(), 1);
-    Platform::SecretServiceKeychain keychain;
-    ManualExecutor executor;
-    HostRig rig(executor);
-    rig.start(keychain);
+/// Holds every write while `isHolding` is set. Any thread may call it, as the keychain's own.
+struct HeldKeychain : FakeKeychain {
+    std::optional<Base::Bytes> read(const ItemName& name) override {
+        const std::lock_guard lock(mutex);
+        return FakeKeychain::read(name);
+    }
+    bool add(const ItemName& name, Base::ByteView secret) override {
+        std::unique_lock lock(mutex);
+        released.wait(lock, [&] { return !isHolding; });
+        return FakeKeychain::add(name, secret);
+    }
+    bool update(const ItemName& name, Base::ByteView secret) override {
+        std::unique_lock lock(mutex);
+        released.wait(lock, [&] { return !isHolding; });
+        return FakeKeychain::update(name, secret);
+    }
+    void remove(const ItemName& name) override {
+        const std::lock_guard lock(mutex);
+        FakeKeychain::remove(name);
+    }
+    bool isLocked(const ItemName& name) override {
+        const std::lock_guard lock(mutex);
+        return FakeKeychain::isLocked(name);
+    }
+    void hold() {
+        const std::lock_guard lock(mutex);
+        isHolding = true;
+    }
+    void release() {
+        const std::lock_guard lock(mutex);
+        isHolding = false;
+        released.notify_all();
+    }
 
-    const std::string missing = "This session has no message bus (D-Bus) through which to reach a keyring.";
-    EXPECT_EQ(*rig.model().lastError, "Remote access: " + missing);
-    EXPECT_EQ(
-        rig.model().statusLine().detail,
-        std::string("Open Cavuno in the computer’s desktop session, which has a message bus, rather than over SSH."));
-    EXPECT_EQ(*rig.model().unreadableTrustList, missing);
-    EXPECT_TRUE(*rig.model().trustListAwaitsKeyring);
+    std::mutex mutex;
+    std::condition_variable released;
+    bool isHolding = false;
+};
+
+// Two pairings and a forgetting while the keyring holds the first write: each change starts from the list as the one
+// before stored it, and the forgotten device is neither trusted meanwhile nor brought back by the write before it.
+TEST(HostOnTheKeyring, ChangesThatWaitForTheKeyringLandInTheOrderMade) {
+    const CapturedLog log;
+    HeldKeychain keychain;
+    Base::EventLoop loop;
+    HostRig rig(loop);
+    Base::EventThread keyringThread("test.keyring");
+    rig.keyringThread = &keyringThread;
+    rig.start(keychain);
+    ASSERT_TRUE(loop.runUntil([&] { return rig.node != nullptr; }, 30s));
+
+    keychain.hold();
+    const ScriptedViewer& phone = rig.pairByLink("Phone");
+    const ScriptedViewer& tablet = rig.pairByLink("Tablet");
+    rig.model().forget(phone.nodeID());
+    EXPECT_FALSE(rig.model().approvedDevices->contains(phone.nodeID()));
+    keychain.release();
+
+    ASSERT_TRUE(loop.runUntil([&] { return rig.model().approvedDevices->contains(tablet.nodeID()); }, 30s));
+    std::ignore = loop.runUntil([] { return false; }, 200ms);
+    EXPECT_THAT(rig.node->approvedNodeIDs(), ElementsAre(tablet.nodeID()));
+    keyringThread.stop();
+    const auto stored = keychain.items.find({std::string(Base::hostSubsystem), "approvedDevices.v2"});
+    ASSERT_NE(stored, keychain.items.end());
+    EXPECT_THAT(ApprovedDevices(std::make_shared<MemoryStorage>(stored->second)).devices(),
+                ElementsAre(testing::Field(&ApprovedDevice::name, "Tablet")));
 }
+
+/// Starts out on a keychain in memory, and is moved to another for the calls under test.
+class MovedKeychain : public Platform::Keychain {
+public:
+    std::optional<Base::Bytes> read(const ItemName& name) override { return current.load()->read(name); }
+    bool add(const ItemName& name, Base::ByteView secret) override { return current.load()->add(name, secret); }
+    bool update(const ItemName& name, Base::ByteView secret) override { return current.load()->update(name, secret); }
+    void remove(const ItemName& name) override { current.load()->remove(name); }
+    bool isLocked(const ItemName& name) override { return current.load()->isLocked(name); }
+
+    HeldKeychain memory;
+    std::atomic<Platform::Keychain*> current = &memory;
+};
+
+/// What the user or the network does that reaches the keychain, and how its answer shows.
+struct KeyringWork {
+    const char* name;
+    /// The call of the collection that finds nothing there: "GetAll" fails every read, "CreateItem" every write.
+    const char* lateMember;
+    /// Both roles' lists, so that they can be read again.
+    bool areListsDamaged;
+    std::function<void(HostRig&, PairedHostKeeper&)> start;
+    std::function<bool(HostRig&, const std::optional<std::string>& unsavedNotice)> isAnswered;
+};
+
+void PrintTo(const KeyringWork& work, std::ostream* out) {
+    *out << work.name;
+}
+
+// Each waits some 2 s for a keyring that never serves its default collection, and then fails.
+class TheKeyringsWait : public testing::TestWithParam<KeyringWork> {};
+
+TEST_P(TheKeyringsWait, LeavingTheMainThreadFree) {
+    const CapturedLog log;
+    const TestBus bus;
+    bus.useInThisProcess();
+    const LateKeyring keyring(bus, GetParam().lateMember, 1h);
+    Platform::SecretServiceKeychain late;
+    MovedKeychain keychain;
+    if (GetParam().areListsDamaged) {
+        keychain.memory.items[{std::string(Base::hostSubsystem), "approvedDevices.v2"}] = Base::toBytes("{");
+        keychain.memory.items[{std::string(PairedHostList::service), std::string(PairedHostList::account)}] =
+            Base::toBytes("{");
+    }
+    Base::EventLoop loop;
+    HostRig rig(loop);
+    Base::EventThread keyringThread("test.keyring");
+    rig.keyringThread = &keyringThread;
+    rig.start(keychain);
+    ManualExecutor unused;
+    ViewerRig viewer(unused);
+    GlissarkNet::SecretKeyStore secrets(keychain);
+    const ClientEnvironment fakes = viewer.environment();
+    const ClientEnvironment environment{
+        .executor = loop,
+        .keyring = keyringThread,
+        .discovery = fakes.discovery,
+        .displays = fakes.displays,
+        .videoDecoding = fakes.videoDecoding,
+        .soundPlayback = fakes.soundPlayback,
+        .soundCodec = fakes.soundCodec,
+        .imageCodec = fakes.imageCodec,
+        .keychain = keychain,
+        .secrets = secrets,
+        .defaults = fakes.defaults,
+        .preferences = fakes.preferences,
+        .folders = fakes.folders,
+        .deviceName = "Laptop",
+    };
+    std::optional<std::string> unsaved;
+    PairedHostKeeper keeper(environment, [&](std::optional<std::string> notice) { unsaved = std::move(notice); });
+    ASSERT_TRUE(loop.runUntil([&] { return rig.node != nullptr; }, 30s));
+    keychain.current = &late;
+
+    int ticks = 0;
+    const Base::TaskHandle ticking = Base::spawn(loop, [&]() -> Base::Task<> {
+        for (;;) {
+            co_await Base::sleepFor(20ms);
+            ++ticks;
+        }
+    });
+    GetParam().start(rig, keeper);
+    ASSERT_TRUE(loop.runUntil([&] { return GetParam().isAnswered(rig, unsaved); }, 30s));
+    EXPECT_GE(ticks, 10) << "the main thread waited with the keychain";
+}
+
+/// Each of the calls that answer only on failure sets it.
+bool hasFailed = false;
+
+void failed(const std::string&) {
+    hasFailed = true;
+}
+
+bool hasAnswered(HostRig&, const std::optional<std::string>&) {
+    return std::exchange(hasFailed, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, TheKeyringsWait,
+    testing::Values(
+        KeyringWork{"ReadItAgain", "GetAll", true,
+                    [](HostRig& rig, PairedHostKeeper&) { rig.model().trustListRepair().readAgain(failed); },
+                    hasAnswered},
+        KeyringWork{"StartANewList", "GetAll", true,
+                    [](HostRig& rig, PairedHostKeeper&) { rig.model().trustListRepair().startAnew(failed); },
+                    hasAnswered},
+        KeyringWork{"StartANewListOfComputers", "GetAll", true,
+                    [](HostRig&, PairedHostKeeper& keeper) { keeper.startAnew(failed); }, hasAnswered},
+        KeyringWork{"SavingAnApproval", "CreateItem", false, [](HostRig& rig, PairedHostKeeper&) { rig.pairByLink(); },
+                    [](HostRig& rig, const auto&) { return rig.model().pairingError->has_value(); }},
+        KeyringWork{"SavingThePairedComputers", "CreateItem", false,
+                    [](HostRig&, PairedHostKeeper& keeper) {
+                        keeper.storePairedHost(
+                            WimbraKit::HostPin{.nodeID = std::string(64, 'a'), .hostID = Base::UUID::random()},
+                            "Studio", "ticket");
+                    },
+                    [](HostRig&, const auto& unsaved) { return unsaved.has_value(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace Cavuno

@@ -127,10 +127,14 @@ TEST_F(HostStartUp, PairingsMadeWhileTheTrustListIsUnreadableAreKeptOnceTheUserS
     const std::string phone = model().approvedDevices->devices().at(0).nodeID;
 
     // Reading again fails as long as the item is damaged, and writes nothing.
-    EXPECT_ANY_THROW(model().trustListRepair().readAgain());
+    std::optional<std::string> failure;
+    model().trustListRepair().readAgain([&](const std::string& why) { failure = why; });
+    settle();
+    EXPECT_THAT(failure, Optional(Not(IsEmpty())));
     EXPECT_EQ(rig.keychain.items[trustList], Base::toBytes("damaged"));
 
-    model().trustListRepair().startAnew();
+    model().trustListRepair().startAnew({});
+    settle();
     EXPECT_EQ(*model().unreadableTrustList, std::nullopt);
     std::vector<std::string> aside;
     for (const auto& [name, bytes] : rig.keychain.items) {
@@ -162,7 +166,8 @@ TEST_F(HostStartUp, ATrustListThatComesBackTakesThePairingsMadeMeanwhile) {
     rig.pairByLink("Phone").expect<Messages::DisplayList>();
     const std::string phone = model().approvedDevices->devices().at(0).nodeID;
 
-    model().trustListRepair().startAnew(); // Finds the list readable, so replaces nothing.
+    model().trustListRepair().startAnew({}); // Finds the list readable, so replaces nothing.
+    settle();
     EXPECT_EQ(*model().unreadableTrustList, std::nullopt);
     rig.keychain.items = keychain.items;
     rig.start();
@@ -287,7 +292,8 @@ TEST_F(HostStartUp, AViewerTurnedAwayWhileTheListCannotBeReadIsToldSoAndNotToPai
         EXPECT_TRUE(viewer.isClosed());
     }
 
-    model().trustListRepair().startAnew();
+    model().trustListRepair().startAnew({});
+    settle();
     ScriptedViewer& stranger = rig.connect({}, Route::relay);
     stranger.hello();
     executor.advance(1s);

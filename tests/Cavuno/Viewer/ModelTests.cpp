@@ -296,6 +296,8 @@ TEST_F(Pairing, NothingIsTrustedUntilTheUserConfirmsTheCode) {
     session().confirmPairCode();
     EXPECT_FALSE(session().pairCode());
     EXPECT_FALSE(session().pairRequester());
+    executor.runUntilIdle();
+    ASSERT_EQ(rig.storedPaired().size(), 1U);
     EXPECT_EQ(rig.storedPaired().at(0).pin(), host.record().pin());
 
     // The half minute of comparing is not held against the host, but five seconds from now on are.

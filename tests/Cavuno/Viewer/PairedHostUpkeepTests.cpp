@@ -65,11 +65,13 @@ TEST_F(PairedList, TheUserIsToldOfAChangeThatWasNotSaved) {
     host.admit();
     EXPECT_FALSE(*model().saveError);
     model().unpair(other.id);
+    executor.runUntilIdle();
     EXPECT_TRUE(*model().saveError);
     EXPECT_EQ(rig.storedPaired(), std::vector{other});
 
     rig.keychain.writeFailure.reset();
     model().rename(host.id, "Saved at last");
+    executor.runUntilIdle();
     EXPECT_FALSE(*model().saveError);
     EXPECT_EQ(rig.storedPaired().at(0).id, host.id);
 }
@@ -88,6 +90,7 @@ TEST_F(PairedList, OnlyTheUsersOwnChangesAskToUnlockTheKeyring) {
     EXPECT_EQ(rig.storedPaired(), before);
 
     model().rename(host.id, "Upstairs");
+    executor.runUntilIdle();
     EXPECT_EQ(prompts, 1);
     EXPECT_EQ(rig.storedPaired().at(0).alias, "Upstairs");
     EXPECT_EQ(rig.storedPaired().at(0).modelName, "Another PC");
@@ -143,11 +146,15 @@ TEST_F(PairedList, AListThatCouldNotBeReadIsStartedAnewOnlyAtTheUsersWordAndKept
     pairedMeanwhile([&] { rig.keychain.items[listItem].push_back('}'); });
     const Base::Bytes damaged = rig.keychain.items.at(listItem);
     rig.keychain.failure = lockedError;
-    EXPECT_ANY_THROW(model().startPairedHostsAnew());
+    std::optional<std::string> failure;
+    model().startPairedHostsAnew([&](const std::string& why) { failure = why; });
+    executor.runUntilIdle();
+    EXPECT_TRUE(failure);
     EXPECT_EQ(rig.keychain.items.at(listItem), damaged);
     EXPECT_TRUE(aside().empty());
     rig.keychain.failure.reset();
-    model().startPairedHostsAnew();
+    model().startPairedHostsAnew({});
+    executor.runUntilIdle();
     EXPECT_FALSE(*model().saveError);
     EXPECT_EQ(aside(), std::vector<Base::Bytes>{damaged});
     rig.quit();
@@ -157,7 +164,8 @@ TEST_F(PairedList, AListThatCouldNotBeReadIsStartedAnewOnlyAtTheUsersWordAndKept
 
     // Locked at the start and open since: nothing is set aside, and both computers are kept.
     pairedMeanwhile([&] { rig.keychain.failure = lockedError; });
-    model().startPairedHostsAnew();
+    model().startPairedHostsAnew({});
+    executor.runUntilIdle();
     EXPECT_EQ(aside(), std::vector<Base::Bytes>{damaged});
     EXPECT_EQ(rig.storedPaired().size(), 2);
     EXPECT_EQ(paired().size(), 2);

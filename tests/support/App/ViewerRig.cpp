@@ -17,6 +17,7 @@ ClientModel& ViewerRig::model() {
 Cavuno::ClientEnvironment ViewerRig::environment() {
     return {
         .executor = executor,
+        .keyring = executor,
         .discovery = discovery,
         .displays = displays,
         .videoDecoding = videoDecoding,

@@ -34,8 +34,11 @@ public:
 
     /// Made on first use, from what the fakes hold by then.
     [[nodiscard]] Cavuno::ClientModel& model();
-    /// Drops the model, as quitting does.
-    void quit() { model_.reset(); }
+    /// Drops the model, as quitting does, and lets the keychain's calls that it asked for be made.
+    void quit() {
+        model_.reset();
+        executor.runUntilIdle();
+    }
 
     /// For code that makes the model itself.
     [[nodiscard]] Cavuno::ClientEnvironment environment();

@@ -30,11 +30,9 @@ constexpr int gridMargin = 20;
 
 void confirmStartingAnew(ClientModel& model) {
     const auto startAnew = [&model] {
-        try {
-            model.startPairedHostsAnew();
-        } catch (const std::exception& failure) {
-            Alert::show(nullptr, {.title = localized("Couldn’t start a new list"), .message = failure.what()});
-        }
+        model.startPairedHostsAnew([](const std::string& why) {
+            Alert::show(nullptr, {.title = localized("Couldn’t start a new list"), .message = why});
+        });
     };
     Alert::show(
         nullptr,

@@ -34,14 +34,12 @@ Color toneColor(HostStatusLine::Tone tone) {
 
 // The alerts have no parent, because the panel that asked closes as soon as they take the focus.
 void forget(HostModel& model, const ApprovedDevice& device) {
-    try {
-        model.forget(device.nodeID);
-    } catch (const std::exception& failure) {
+    model.forget(device.nodeID, [name = device.name](const std::string& why) {
         const std::string advice =
             localized("It was disconnected, but it will be approved again when Cavuno restarts. Try Forget again.");
-        Alert::show(nullptr, {.title = localized("Couldn’t forget {} permanently", device.name),
-                              .message = advice + "\n\n" + failure.what()});
-    }
+        Alert::show(nullptr,
+                    {.title = localized("Couldn’t forget {} permanently", name), .message = advice + "\n\n" + why});
+    });
 }
 
 void confirmForgetting(HostModel& model, const ApprovedDevice& device) {
@@ -161,13 +159,10 @@ QWidget* deviceRow(HostModel& model, const ApprovedDevice& device) {
 }
 
 QWidget* trustListNotice(HostModel& model) {
-    const auto attempt = [&model](const std::string& title, void (TrustListRepair::*repair)()) {
+    const auto attempt = [&model](const std::string& title, void (TrustListRepair::*repair)(TrustListRepair::Failed)) {
         return [&model, title, repair] {
-            try {
-                (model.trustListRepair().*repair)();
-            } catch (const std::exception& failure) {
-                Alert::show(nullptr, {.title = title, .message = failure.what()});
-            }
+            (model.trustListRepair().*
+             repair)([title](const std::string& why) { Alert::show(nullptr, {.title = title, .message = why}); });
         };
     };
     const auto confirmStartingAnew = [startAnew = attempt(localized("Couldn’t start a new list"),

@@ -16,7 +16,7 @@ DesktopViewer::Run::Run(DesktopViewer& viewer)
       node(GlissarkNet::GlissarkNode::bind(viewer.host_.loop, viewer.interfaces_,
                                            secrets.loadOrCreate("llc.hollbet.wimbra.host", "quonSecretKey"),
                                            GlissarkNet::GlissarkNetwork::homeOnly())),
-      model({viewer.host_.loop, discovery, displays, decoding, playback, soundCodec, images, keychain, secrets,
+      model({viewer.host_.loop, keyring, discovery, displays, decoding, playback, soundCodec, images, keychain, secrets,
              defaults, preferences, viewer.home_.folders(), "Laptop"},
             [this]() -> Base::Task<std::shared_ptr<GlissarkNet::Node>> { co_return node; }) {}
 

@@ -51,6 +51,8 @@ private:
         Platform::FileUserDefaults defaults;
         Platform::SecretServiceKeychain keychain;
         GlissarkNet::SecretKeyStore secrets{keychain};
+        /// As the application's, it makes the calls asked of it before it stops.
+        Base::EventThread keyring{"test.keyring"};
         Platform::AvahiServiceDiscovery discovery;
         FakeDisplays displays;
         Platform::LibavDecoding decoding;
