@@ -37,10 +37,12 @@ def records(number, ttl):
 
 
 def send(sender, answers):
-    # A few services to a message, each well under the link's frame.
+    # A few services to a message, each well under the link's frame, and a moment between messages, which the
+    # receiving daemons would otherwise drop many of.
     for first in range(0, len(answers), 12):
         some = answers[first : first + 12]
         sender.sendto(struct.pack("!HHHHHH", 0, 0x8400, 0, len(some), 0, 0) + b"".join(some), GROUP)
+        time.sleep(0.01)
 
 
 def open_sender():
@@ -61,7 +63,7 @@ def main():
         previous = None
         end = time.monotonic() + amount
         number = 0
-        while time.monotonic() < end:
+        while (now := time.monotonic()) < end:
             number += 1
             current = records(number, 120)
             send(sender, current)
@@ -69,7 +71,7 @@ def main():
                 # A goodbye is the same record with no time to live.
                 send(sender, goodbye(previous))
             previous = current
-            time.sleep(0.1)
+            time.sleep(max(0, now + 0.1 - time.monotonic()))
         if previous:
             send(sender, goodbye(previous))
         print("done", flush=True)
