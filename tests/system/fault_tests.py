@@ -125,13 +125,11 @@ class Faults(SystemTest):
         crowd.stop()
         gone = watch("after the 1,000", 30)
 
-        self.assertTrue(all(shown for *_, shown in during + after + gone), "the paired host listed throughout")
-        # A thousand rows take the main thread seconds to lay out, and the host is listed once they are.
-        self.assertTrue(among[-1][3], "the paired host listed among a thousand others")
+        samples = during + after + among + gone
+        self.assertTrue(all(shown for *_, shown in samples), "the paired host listed throughout")
         # Once the network is quiet again, the viewer is idle within seconds.
         for quiet in (after, gone):
             self.assertLess(max(busy for _, busy, _, _ in quiet[2:]), 0.3, quiet)
-        samples = during + after + among + gone
         self.assertLess(max(megabytes for _, _, megabytes, _ in samples), settled + 100, f"from {settled:.0f} MB")
 
     def close_sessions(self, host, viewers):
