@@ -130,11 +130,16 @@ void Stack::clear() {
 }
 
 void Stack::arrange(const std::vector<QWidget*>& children) {
+    std::unordered_set<QWidget*> present;
+    for (int index = 0; index < layout_->count(); ++index) {
+        present.insert(layout_->itemAt(index)->widget());
+    }
     // Qt lays out every shown ancestor of a child that it shows, which for many new children at once would lay this
     // stack and all around it out once for each: they are shown with this hidden, and this is laid out once.
-    const bool isShown = isVisible();
-    const QPointer<QWidget> focused = isShown && isAncestorOf(focusWidget()) ? focusWidget() : nullptr;
-    if (isShown) {
+    const bool hidesMeanwhile =
+        isVisible() && std::ranges::count_if(children, [&](QWidget* child) { return !present.contains(child); }) > 1;
+    const QPointer<QWidget> focused = hidesMeanwhile && isAncestorOf(focusWidget()) ? focusWidget() : nullptr;
+    if (hidesMeanwhile) {
         hide();
     }
     const std::unordered_set<QWidget*> staying(children.begin(), children.end());
@@ -151,7 +156,7 @@ void Stack::arrange(const std::vector<QWidget*>& children) {
         child->raise();
     }
     layout_->invalidate();
-    if (isShown) {
+    if (hidesMeanwhile) {
         show();
         if (focused) {
             focused->setFocus();
