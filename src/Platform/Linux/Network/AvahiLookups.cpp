@@ -56,7 +56,6 @@ void AvahiBrowser::start(AvahiClient* client) {
 void AvahiBrowser::stop() {
     browser_.reset();
     sightings_.clear();
-    links_.clear();
     publishResults();
 }
 

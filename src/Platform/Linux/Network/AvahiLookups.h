@@ -57,7 +57,8 @@ private:
     const ServiceDiscovery::ResultsHandler onResults_;
     Base::CHandle<AvahiServiceBrowser, avahi_service_browser_free> browser_;
     std::map<Place, Sighting> sightings_;
-    /// Where services of the type were heard: a handful.
+    /// Where services of the type were heard: a handful. Kept while the daemon is away, whose cache is empty when it is
+    /// back.
     std::set<Link> links_;
     std::uint64_t answerCount_ = 0;
     std::vector<DiscoveredService> results_;
