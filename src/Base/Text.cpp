@@ -86,7 +86,10 @@ bool isValidUTF8(std::string_view text) {
 }
 
 std::u32string scalars(std::string_view text) {
+    // At once for all, since every regrowth would give back a copy of what was read so far, and the text may be a
+    // secret that the caller wipes.
     std::u32string result;
+    result.reserve(text.size());
     for (std::size_t offset = 0; offset < text.size();) {
         const UChar32 scalar = readScalar(text, offset);
         result += scalar < 0 ? replacementCharacter : static_cast<char32_t>(scalar);

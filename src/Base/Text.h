@@ -12,7 +12,7 @@ namespace Base {
 /// Strict: no overlong form, surrogate or cut-off sequence. NUL and the byte-order mark are ordinary scalars.
 [[nodiscard]] bool isValidUTF8(std::string_view text);
 
-/// An ill-formed sequence gives U+FFFD.
+/// An ill-formed sequence gives U+FFFD. No copy is left behind but the result, which can be wiped.
 [[nodiscard]] std::u32string scalars(std::string_view text);
 [[nodiscard]] std::string toUTF8(std::u32string_view scalars);
 [[nodiscard]] std::string toUTF8(char32_t scalar);

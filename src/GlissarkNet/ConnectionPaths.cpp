@@ -2,6 +2,7 @@
 
 #include "Base/Text.h"
 #include "GlissarkNet/NormalizedIP.h"
+#include "Quon/SocketAddress.h"
 
 #include <fmt/core.h>
 
@@ -36,6 +37,16 @@ WimbraKit::NetworkScope ConnectionPaths::scope(const Platform::NetworkInterfaces
 
 std::optional<std::string> ConnectionPaths::remoteIP() const {
     return kind() == PathKind::direct ? std::optional(normalizedIP(selected()->remoteAddress)) : std::nullopt;
+}
+
+std::optional<std::string> ConnectionPaths::directAddress() const {
+    const auto isDirect = [](const Quon::PathSnapshot& path) { return path.isIp && !path.isRelay; };
+    const Quon::PathSnapshot* path = kind() == PathKind::direct ? selected() : nullptr;
+    if (const auto other = std::ranges::find_if(paths_, isDirect); !path && other != paths_.end()) {
+        path = &*other;
+    }
+    const auto address = path ? Quon::SocketAddress::parse(path->remoteAddress) : std::nullopt;
+    return address ? std::optional(address->text()) : std::nullopt;
 }
 
 std::string ConnectionPaths::report() const {

@@ -13,6 +13,8 @@ public:
     [[nodiscard]] PathKind kind() const;
     [[nodiscard]] WimbraKit::NetworkScope scope(const Platform::NetworkInterfaces& interfaces) const;
     [[nodiscard]] std::optional<std::string> remoteIP() const;
+    /// The IP address and port of the selected path if it is direct, or else of the first other direct one.
+    [[nodiscard]] std::optional<std::string> directAddress() const;
     [[nodiscard]] std::string report() const;
 
 private:

@@ -3,6 +3,8 @@
 #include "GlissarkNet/GlissarkNode.h"
 #include "WimbraKit/Transport/NetworkSearch.h"
 
+#include <algorithm>
+
 namespace GlissarkNet::LANHint {
 namespace {
 
@@ -60,6 +62,29 @@ Base::Task<std::optional<std::string>> resolve(Platform::ServiceDiscovery& disco
     } catch (const DeadlineExceeded&) {
         co_return std::nullopt;
     }
+}
+
+Base::Task<std::vector<std::string>> resolve(Platform::ServiceDiscovery& discovery,
+                                             std::vector<Platform::ServiceEndpoint> endpoints, Base::Duration timeout) {
+    Base::Executor& executor = *(co_await Base::CurrentContext{}).executor;
+    const auto found = std::make_shared<std::vector<std::optional<std::string>>>(endpoints.size());
+    std::vector<Base::TaskHandle> lookups;
+    for (std::size_t index = 0; index < endpoints.size(); ++index) {
+        lookups.push_back(
+            Base::spawn(executor, [&discovery, found, index, endpoint = endpoints[index], timeout]() -> Base::Task<> {
+                found->at(index) = co_await resolve(discovery, endpoint, timeout);
+            }));
+    }
+    for (const Base::TaskHandle& lookup : lookups) {
+        co_await lookup.finished();
+    }
+    std::vector<std::string> addresses;
+    for (const std::optional<std::string>& address : *found) {
+        if (address && std::ranges::find(addresses, *address) == addresses.end()) {
+            addresses.push_back(*address);
+        }
+    }
+    co_return addresses;
 }
 
 } // namespace GlissarkNet::LANHint

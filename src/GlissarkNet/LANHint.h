@@ -44,5 +44,9 @@ private:
 /// The service's IPv4 address and port, as in "192.168.1.20:51820"; nothing on any failure or after `timeout`.
 Base::Task<std::optional<std::string>> resolve(Platform::ServiceDiscovery& discovery,
                                                Platform::ServiceEndpoint endpoint, Base::Duration timeout);
+/// The same for several services at once, within the one `timeout`: the addresses found, each once, in the order of
+/// the services.
+Base::Task<std::vector<std::string>> resolve(Platform::ServiceDiscovery& discovery,
+                                             std::vector<Platform::ServiceEndpoint> endpoints, Base::Duration timeout);
 
 } // namespace GlissarkNet::LANHint

@@ -73,6 +73,9 @@ public:
     [[nodiscard]] virtual WimbraKit::NetworkScope scope() const = 0;
     /// Without port, brackets or zone; nothing unless the path is direct.
     [[nodiscard]] virtual std::optional<std::string> remoteIP() const = 0;
+    /// Where a direct path reaches the peer, as "192.0.2.1:7" or "[2001:db8::1]:7": the selected path, or else another
+    /// direct one that has answered lately. Nothing while relays alone carry the connection.
+    [[nodiscard]] virtual std::optional<std::string> directAddress() const = 0;
     /// For logs: "*ip 192.0.2.1:7, relay https://relay.example".
     [[nodiscard]] virtual std::string pathReport() const = 0;
     [[nodiscard]] virtual std::optional<std::uint64_t> rttMillis() const = 0;

@@ -186,6 +186,10 @@ std::optional<std::string> QuonMessageChannel::remoteIP() const {
     return ConnectionPaths(connection_.paths()).remoteIP();
 }
 
+std::optional<std::string> QuonMessageChannel::directAddress() const {
+    return ConnectionPaths(connection_.paths()).directAddress();
+}
+
 std::string QuonMessageChannel::pathReport() const {
     return ConnectionPaths(connection_.paths()).report();
 }

@@ -37,6 +37,7 @@ public:
     [[nodiscard]] PathKind path() const override;
     [[nodiscard]] WimbraKit::NetworkScope scope() const override;
     [[nodiscard]] std::optional<std::string> remoteIP() const override;
+    [[nodiscard]] std::optional<std::string> directAddress() const override;
     [[nodiscard]] std::string pathReport() const override;
     [[nodiscard]] std::optional<std::uint64_t> rttMillis() const override;
     [[nodiscard]] bool isPeerHeard() const override;

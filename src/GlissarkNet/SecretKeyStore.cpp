@@ -21,8 +21,13 @@ using StoreError = SecretKeyStore::StoreError;
 constexpr int maxCreationRounds = 3;
 
 StoreError asStoreError(const KeychainError& error) {
-    return error.kind == KeychainError::Kind::unavailable ? StoreError::missingEntitlement()
-                                                          : StoreError::keychain(error.what());
+    switch (error.kind) {
+    case KeychainError::Kind::unavailable: return StoreError::missingEntitlement();
+    case KeychainError::Kind::unreachable: return StoreError::noMessageBus();
+    case KeychainError::Kind::locked:
+    case KeychainError::Kind::failed: break;
+    }
+    return StoreError::keychain(error.what());
 }
 
 StoreError secretNotKept() {
@@ -103,6 +108,11 @@ StoreError StoreError::missingEntitlement() {
     return {Kind::missingEntitlement,
             Base::localized("This build can’t use the protected keychain (keychain-access-groups), so it can’t accept "
                             "connections.")};
+}
+
+StoreError StoreError::noMessageBus() {
+    return {Kind::noMessageBus,
+            Base::localized("This session has no message bus (D-Bus) through which to reach a keyring.")};
 }
 
 template <typename Operation>

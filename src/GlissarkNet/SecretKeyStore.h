@@ -22,12 +22,14 @@ public:
     /// Its text can be shown to the user.
     class StoreError : public std::runtime_error {
     public:
-        enum class Kind { badKeyLength, keychain, missingEntitlement };
+        enum class Kind { badKeyLength, keychain, missingEntitlement, noMessageBus };
 
         [[nodiscard]] static StoreError badKeyLength(std::size_t length);
         [[nodiscard]] static StoreError keychain(const std::string& text);
         /// There is no keychain that this program may use.
         [[nodiscard]] static StoreError missingEntitlement();
+        /// There is no message bus by which to reach a keychain, which may well be there.
+        [[nodiscard]] static StoreError noMessageBus();
 
         Kind kind;
 

@@ -12,6 +12,8 @@ public:
     enum class Kind {
         /// This desktop has no keychain.
         unavailable,
+        /// This session has no message bus by which to reach a keychain, as one over SSH may have none.
+        unreachable,
         /// It is locked, and the user did not unlock it.
         locked,
         failed,

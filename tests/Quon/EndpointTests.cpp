@@ -101,6 +101,28 @@ TEST_F(Endpoints, AWrongHostKeyOrProtocolNameFailsTheHandshakeOnBothSides) {
     }
 }
 
+// Another computer on the network may hold one of the addresses, or claim that it is the host: the key keeps it out,
+// and must not keep the host out as well.
+TEST_F(Endpoints, ANodeWithAnotherKeyIsLeftAndTheDialGoesOnAtTheOtherAddresses) {
+    const Endpoint impostor = bindOnLoopback();
+    EndpointAddress address = host.address();
+    address.directAddresses.insert(address.directAddresses.begin(), impostor.boundSockets()[0]);
+    Started dial(loop, viewer.connect(address, testAlpn));
+
+    // It answers first: the host takes its attempts only once the dialler has found the other out.
+    Incoming attempt = await(loop, impostor.acceptNext()).value();
+    while (!attempt.isRemoteAddressValidated()) {
+        attempt.retry();
+        attempt = await(loop, impostor.acceptNext()).value();
+    }
+    EXPECT_EQ(failure(attempt.accept()), Kind::handshake);
+    Started accepted(loop, acceptOne(host));
+    ASSERT_TRUE(loop.runUntil([&] { return dial.isDone(); }));
+    const Connection connection = dial.result();
+    EXPECT_EQ(connection.remoteNodeId(), host.nodeId());
+    EXPECT_EQ(selectedPath(connection).remoteAddress, host.boundSockets()[0].text());
+}
+
 TEST_F(Endpoints, ADialWithNothingToTryFailsAtOnceAndAnUnknownRelayIsNotTried) {
     EXPECT_EQ(failure(viewer.connect({host.nodeId()}, testAlpn)), Kind::noRoute);
     EXPECT_EQ(failure(viewer.connect({host.nodeId(), "http://127.0.0.1:9"}, testAlpn)), Kind::noRoute);

@@ -293,6 +293,8 @@ class Shell(SystemTest):
         computer.screen.find(f"Remote access: {missing}")
         computer.screen.find(f"Couldn’t read the list of approved devices: {missing} *")
         self.assertEqual(computer.screen.matching("*.).*"), [])
+        # Neither can help while there is no keyring, and the list comes back with one.
+        self.assertEqual(computer.screen.matching("Read It Again") + computer.screen.matching("Start a New List…"), [])
         computer.screen.click("Pair a Device…")
         computer.screen.find("*keyring*", window="Pair a Device")
 

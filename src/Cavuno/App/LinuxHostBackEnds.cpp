@@ -39,6 +39,7 @@ HostServices LinuxHostBackEnds::services(HostShell shell) {
         .executor = loop_,
         .sending = sending_,
         .background = background_,
+        .keyring = keyring_,
         .folders = application_.folders,
         .system = Platform::readSystemInfo(),
         .defaults = application_.defaults,

@@ -76,6 +76,7 @@ private:
     Platform::XWallpaperSource wallpapers_;
     Base::EventThread sending_{"wimbra.send"};
     Base::EventThread background_{"wimbra.utility"};
+    Base::EventThread keyring_{"wimbra.keyring"};
 };
 
 } // namespace Cavuno

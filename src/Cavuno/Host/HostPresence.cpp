@@ -36,6 +36,10 @@ std::string remedy(const std::exception& failure, bool isKeyringLocked) {
         return Base::localized("Install gnome-keyring, or turn on another Secret Service such as KeePassXC’s, and "
                                "Cavuno goes on by itself.");
     }
+    if (stored && stored->kind == StoreError::Kind::noMessageBus) {
+        return Base::localized("Open Cavuno in the computer’s desktop session, which has a message bus, rather than "
+                               "over SSH.");
+    }
     if (stored && stored->kind == StoreError::Kind::badKeyLength) {
         return Base::localized("Put the keyring back from a backup, or delete “Cavuno ({})” in it to start with a new "
                                "identity, with which every device pairs again.",
@@ -61,10 +65,10 @@ Base::Task<std::shared_ptr<Node>> HostPresence::nodeBinding() const {
 }
 
 Base::Task<> HostPresence::serve(Accept accept) {
-    std::shared_ptr<Node> node = bindNode();
+    std::shared_ptr<Node> node = co_await bindNode();
     while (!node) {
         co_await waitToBindAgain();
-        node = bindNode();
+        node = co_await bindNode();
     }
     if (onBound) {
         onBound();
@@ -89,12 +93,16 @@ Base::Task<> HostPresence::serve(Accept accept) {
     }
 }
 
-std::shared_ptr<Node> HostPresence::bindNode() {
+Base::Task<std::shared_ptr<Node>> HostPresence::bindNode() {
     HostState& state = host_.state;
+    std::exception_ptr failure;
     try {
         const HostServices& services = host_.services;
-        auto node =
-            services.bindNode(services.secrets.loadOrCreate(std::string(Base::hostSubsystem), std::string(keyAccount)));
+        // The store outlives the keyring's thread.
+        Base::Bytes key = co_await Base::runOn(services.keyring, [&secrets = services.secrets] {
+            return secrets.loadOrCreate(std::string(Base::hostSubsystem), std::string(keyAccount));
+        });
+        auto node = services.bindNode(std::move(key));
         binding_.resolve(node);
         if (std::exchange(bindingFailure_, nullptr)) {
             state.hostingTrouble = std::nullopt;
@@ -102,7 +110,19 @@ std::shared_ptr<Node> HostPresence::bindNode() {
                 state.lastError = std::nullopt;
             }
         }
-        return node;
+        co_return node;
+    } catch (const std::exception&) {
+        failure = std::current_exception();
+    }
+    const bool isLocked = co_await isKeyLocked();
+    failedToBind(failure, isLocked);
+    co_return nullptr;
+}
+
+void HostPresence::failedToBind(const std::exception_ptr& reason, bool isKeyringLocked) {
+    HostState& state = host_.state;
+    try {
+        std::rethrow_exception(reason);
     } catch (const std::exception& failure) {
         const std::string error = Base::localized("Remote access: {}", failure.what());
         // Each retry that fails alike would otherwise add a line, and hide an error that another path has shown since.
@@ -111,29 +131,29 @@ std::shared_ptr<Node> HostPresence::bindNode() {
             sessionLogger.error("quon node failed: {}", failure.what());
             host_.log.write("quon node failed: {}", failure.what());
         }
-        bindingFailure_ = std::current_exception();
+        bindingFailure_ = reason;
         bindingError_ = error;
         if (isNews || !*state.lastError) {
             state.lastError = error;
         }
-        state.hostingTrouble = WimbraKit::HostingTrouble{.text = remedy(failure, isKeyLocked())};
-        return nullptr;
+        state.hostingTrouble = WimbraKit::HostingTrouble{.text = remedy(failure, isKeyringLocked)};
     }
 }
 
-bool HostPresence::isKeyLocked() const {
-    try {
-        return GlissarkNet::SecretKeyStore::Item(host_.services.secrets, std::string(Base::hostSubsystem),
-                                                 std::string(keyAccount))
-            .isLocked();
-    } catch (const std::exception&) {
-        return false;
-    }
+Base::Task<bool> HostPresence::isKeyLocked() const {
+    co_return co_await Base::runOn(host_.services.keyring, [&secrets = host_.services.secrets] {
+        try {
+            return GlissarkNet::SecretKeyStore::Item(secrets, std::string(Base::hostSubsystem), std::string(keyAccount))
+                .isLocked();
+        } catch (const std::exception&) {
+            return false;
+        }
+    });
 }
 
 Base::Task<> HostPresence::waitToBindAgain() {
     co_await Base::sleepFor(bindingRetryInterval);
-    while (isKeyLocked()) {
+    while (co_await isKeyLocked()) {
         co_await Base::sleepFor(unlockCheckInterval);
     }
 }

@@ -28,8 +28,10 @@ public:
 
 private:
     Base::Task<> serve(Accept accept);
-    [[nodiscard]] std::shared_ptr<GlissarkNet::Node> bindNode();
-    [[nodiscard]] bool isKeyLocked() const;
+    /// Nothing when it failed, and then why is shown. The keychain is called off the main thread.
+    [[nodiscard]] Base::Task<std::shared_ptr<GlissarkNet::Node>> bindNode();
+    void failedToBind(const std::exception_ptr& reason, bool isKeyringLocked);
+    [[nodiscard]] Base::Task<bool> isKeyLocked() const;
     Base::Task<> waitToBindAgain();
     void reportRejectedRelays(const GlissarkNet::GlissarkNetwork& network);
     void advertise(const GlissarkNet::Node& node);

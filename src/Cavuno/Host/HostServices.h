@@ -53,6 +53,9 @@ struct HostServices {
     Base::Executor& sending;
     /// For slow work that nobody waits for. It stops before the other services go.
     Base::Executor& background;
+    /// Where the node's key is read from the keychain. A call may wait seconds for a keyring that is starting, or
+    /// minutes for the user to unlock it, and the windows are not to wait with it.
+    Base::Executor& keyring;
 
     Platform::Folders folders;
     Platform::SystemInfo system;

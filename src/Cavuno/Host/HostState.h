@@ -77,6 +77,9 @@ public:
     ObservedInPlace<WimbraKit::ApprovedDevices> approvedDevices;
     /// Why the stored list of approved devices could not be read, while `approvedDevices` is kept in memory instead.
     Base::Observed<std::optional<std::string>> unreadableTrustList;
+    /// No keyring could be reached for the list. Nothing that the user does with the list can help then, and it is read
+    /// again by itself once the keyring answers.
+    Base::Observed<bool> trustListAwaitsKeyring;
     ObservedInPlace<WimbraKit::PairingRegistry> pairing;
     Base::Observed<std::optional<PairPrompt>> pairPrompt;
     /// The name of the device that paired last, and whether no other was approved then.

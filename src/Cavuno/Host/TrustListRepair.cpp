@@ -18,6 +18,13 @@ std::string reasonFor(const std::exception& failure) {
     return dynamic_cast<const Base::Json::exception*>(&failure) ? Base::localized("it is damaged") : failure.what();
 }
 
+bool isKeyringMissing(const std::exception& failure) {
+    using StoreError = GlissarkNet::SecretKeyStore::StoreError;
+    const auto* stored = dynamic_cast<const StoreError*>(&failure);
+    return stored &&
+           (stored->kind == StoreError::Kind::missingEntitlement || stored->kind == StoreError::Kind::noMessageBus);
+}
+
 } // namespace
 
 std::shared_ptr<WimbraKit::SecureStorage> TrustListRepair::storedList() const {
@@ -28,7 +35,7 @@ std::shared_ptr<WimbraKit::SecureStorage> TrustListRepair::storedList() const {
 void TrustListRepair::cannotRead(const std::exception& failure) {
     meanwhile_ = std::make_shared<WimbraKit::MemoryStorage>();
     state_.approvedDevices = ApprovedDevices(meanwhile_);
-    state_.unreadableTrustList = reasonFor(failure);
+    unreadable(failure);
     sessionLogger.error("The list of approved devices cannot be read: {}", failure.what());
 }
 
@@ -42,9 +49,9 @@ void TrustListRepair::readAgain() {
             stored.approve(device);
         }
         state_.approvedDevices = std::move(stored);
-        state_.unreadableTrustList = std::nullopt;
+        readable();
     } catch (const std::exception& failure) {
-        state_.unreadableTrustList = reasonFor(failure);
+        unreadable(failure);
         throw std::runtime_error(**state_.unreadableTrustList);
     }
 }
@@ -82,7 +89,17 @@ void TrustListRepair::startAnew() {
     }
     list->write(meanwhile_->data.value_or(Base::toBytes("[]")));
     state_.approvedDevices = ApprovedDevices(list);
+    readable();
+}
+
+void TrustListRepair::unreadable(const std::exception& failure) {
+    state_.unreadableTrustList = reasonFor(failure);
+    state_.trustListAwaitsKeyring = isKeyringMissing(failure);
+}
+
+void TrustListRepair::readable() {
     state_.unreadableTrustList = std::nullopt;
+    state_.trustListAwaitsKeyring = false;
 }
 
 } // namespace Cavuno

@@ -27,6 +27,9 @@ public:
     void startAnew();
 
 private:
+    void unreadable(const std::exception& failure);
+    void readable();
+
     const HostServices& services_;
     HostState& state_;
     std::shared_ptr<WimbraKit::MemoryStorage> meanwhile_;

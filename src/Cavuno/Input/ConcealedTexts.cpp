@@ -5,17 +5,19 @@
 namespace Cavuno {
 
 void ConcealedTexts::remember(std::string_view text) {
-    Base::SHA256Digest known = digest(text);
-    if (const auto found = std::ranges::find(digests_, known); found != digests_.end()) {
-        digests_.erase(found);
+    const Base::SHA256Digest known = digest(text);
+    if (digests_.contains(known)) {
+        order_.erase(std::ranges::find(order_, known)); // Known again: it is the newest now.
     } else if (digests_.size() == capacity) {
-        digests_.pop_front();
+        digests_.erase(order_.front());
+        order_.pop_front();
     }
-    digests_.push_back(known);
+    digests_.insert(known);
+    order_.push_back(known);
 }
 
 bool ConcealedTexts::contains(std::string_view text) const {
-    return std::ranges::find(digests_, digest(text)) != digests_.end();
+    return digests_.contains(digest(text));
 }
 
 Base::SHA256Digest ConcealedTexts::digest(std::string_view text) const {

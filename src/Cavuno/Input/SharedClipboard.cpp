@@ -73,9 +73,10 @@ Base::Task<> SharedClipboard::learnSecrets() {
     while (inspected_ != pasteboard_.changeCount()) {
         inspected_ = pasteboard_.changeCount();
         const std::vector<std::string> types = co_await pasteboard_.types();
-        // What came meanwhile is looked at on the next turn: its text need be no secret, and would pass for one.
-        if (std::ranges::count(types, Platform::Clipboard::concealedType) == 0 ||
-            inspected_ != pasteboard_.changeCount()) {
+        // Once the mark is seen, what is there is read as the secret even if the contents changed meanwhile: a
+        // clipboard manager may have taken the secret over, unmarked, while the types were on their way. A harmless
+        // text copied in that moment is then held back, which is the safe side. Later changes get a turn of their own.
+        if (std::ranges::count(types, Platform::Clipboard::concealedType) == 0) {
             continue;
         }
         if (std::optional<std::string> secret = co_await pasteboard_.text(WimbraProtocol::maxClipboardLength)) {

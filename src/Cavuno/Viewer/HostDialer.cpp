@@ -84,9 +84,10 @@ Base::Task<Dial::Result> HostDialer::dial(HostPin pin, std::string fallbackTicke
     }
     listener.onRouteChosen(*route);
 
+    // Any machine may announce the host's pin, and the dial tells by the key which address it is at.
     std::vector<std::string> hints;
     if (nearby) {
-        hints = co_await lookUp(*nearby);
+        hints = co_await lookUp(listed(*nearby));
     }
     std::shared_ptr<GlissarkNet::MessageChannel> channel;
     try {
@@ -96,8 +97,11 @@ Base::Task<Dial::Result> HostDialer::dial(HostPin pin, std::string fallbackTicke
         throw;
     }
     unreachable_.update([&](auto& hosts) { hosts.erase(pin.hostID); });
-    if (isStored && !hints.empty()) {
-        if (auto renewed = GlissarkNet::GlissarkNode::ticketWithAddress(ticket, hints.front()); renewed != ticket) {
+    // Where the connection found the host by its key, and not where a lookup said: an address at which the host never
+    // answered would be dialled again with every ticket to come.
+    const auto reached = channel->directAddress();
+    if (isStored && !hints.empty() && reached && channel->remoteNodeID() == pin.nodeID) {
+        if (auto renewed = GlissarkNet::GlissarkNode::ticketWithAddress(ticket, *reached); renewed != ticket) {
             renewTicket_(pin, std::move(renewed));
         }
     }
@@ -106,14 +110,22 @@ Base::Task<Dial::Result> HostDialer::dial(HostPin pin, std::string fallbackTicke
 
 Base::Task<Dial::Result> HostDialer::dialLANPair(DiscoveredHost host, std::string ticket, Dial::Listener listener) {
     listener.onRouteChosen(Transport::lan);
-    std::vector<std::string> hints = co_await lookUp(browser_.find(host.pin).value_or(host));
+    std::vector<std::string> hints = co_await lookUp(listed(host));
     auto channel = co_await open(std::move(ticket), std::move(hints), true, std::move(listener.onFrameLoss));
     co_return Dial::Result{std::move(channel), Transport::lan, true};
 }
 
-Base::Task<std::vector<std::string>> HostDialer::lookUp(DiscoveredHost host) {
-    auto address = co_await GlissarkNet::LANHint::resolve(environment_.discovery, host.endpoint, lookupLimit);
-    co_return address ? std::vector{std::move(*address)} : std::vector<std::string>{};
+std::vector<DiscoveredHost> HostDialer::listed(const DiscoveredHost& host) const {
+    std::vector<DiscoveredHost> hosts;
+    std::ranges::copy_if(browser_.hosts(), std::back_inserter(hosts),
+                         [&](const DiscoveredHost& each) { return each.pin == host.pin; });
+    return hosts.empty() ? std::vector{host} : hosts;
+}
+
+Base::Task<std::vector<std::string>> HostDialer::lookUp(std::vector<DiscoveredHost> hosts) {
+    std::vector<Platform::ServiceEndpoint> endpoints;
+    std::ranges::transform(hosts, std::back_inserter(endpoints), &DiscoveredHost::endpoint);
+    co_return co_await GlissarkNet::LANHint::resolve(environment_.discovery, std::move(endpoints), lookupLimit);
 }
 
 Base::Task<std::shared_ptr<GlissarkNet::MessageChannel>> HostDialer::open(std::string ticket,

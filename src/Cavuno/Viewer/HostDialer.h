@@ -36,8 +36,10 @@ private:
     Base::Task<> bind();
     Base::Task<Dial::Result> dial(WimbraKit::HostPin pin, std::string fallbackTicket, Dial::Listener listener);
     Base::Task<Dial::Result> dialLANPair(DiscoveredHost host, std::string ticket, Dial::Listener listener);
-    /// The host's address as a dial's hints: none when the lookup fails or outlasts its limit.
-    Base::Task<std::vector<std::string>> lookUp(DiscoveredHost host);
+    /// Every listed service that carries the pin, or else `host` alone.
+    [[nodiscard]] std::vector<DiscoveredHost> listed(const DiscoveredHost& host) const;
+    /// The hosts' addresses as a dial's hints: none of a host whose lookup fails or outlasts its limit.
+    Base::Task<std::vector<std::string>> lookUp(std::vector<DiscoveredHost> hosts);
     Base::Task<std::shared_ptr<GlissarkNet::MessageChannel>>
     open(std::string ticket, std::vector<std::string> hints, bool localOnly, GlissarkNet::FrameLossHandler onFrameLoss);
     void markUnreachable(const Base::UUID& id);

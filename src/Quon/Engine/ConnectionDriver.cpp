@@ -1,5 +1,6 @@
 #include "Quon/Engine/ConnectionDriver.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace Quon {
@@ -42,12 +43,22 @@ void ConnectionDriver::guarded(auto step) {
 }
 
 RouteId ConnectionDriver::dial(const NodeId& peer, const Base::Bytes& alpn, std::vector<Link> links) {
-    session_.emplace(*exchange_, surroundings_.identity, peer, alpn, Clock::now());
+    peer_ = peer;
+    alpn_ = alpn;
+    dialledAt_ = Clock::now();
+    session_.emplace(*exchange_, surroundings_.identity, peer, alpn, dialledAt_);
     dialledLinks_ = std::move(links);
+    beginHandshake();
+    return session_->route();
+}
+
+void ConnectionDriver::beginHandshake() {
+    handshakeLinks_.clear();
+    answeredBy_.reset();
+    openingPacket_.clear();
     std::copy_if(dialledLinks_.begin(), dialledLinks_.end(), std::back_inserter(handshakeLinks_), isDirect);
     relayTimer_.setAfter(handshakeLinks_.empty() ? 0ms : directHeadStart);
     nextFlush_.schedule();
-    return session_->route();
 }
 
 RouteId ConnectionDriver::accept(const Link& link, const OpeningPacket& opening,
@@ -78,8 +89,8 @@ void ConnectionDriver::receive(const Link& link, Base::ByteView packet) {
             receiveProbe(link, packet);
             return;
         }
-        const bool isAnswer = session_->receive(packet, Clock::now());
-        if (isAnswer && isDialler_) {
+        if (receiveHandshake(link, packet) && isDialler_) {
+            answeredBy_ = link;
             handshakeLinks_ = {link};
             relayTimer_.cancel();
         }
@@ -88,6 +99,57 @@ void ConnectionDriver::receive(const Link& link, Base::ByteView packet) {
         }
         nextFlush_.schedule(); // Not at once, so that one acknowledgement answers a whole batch.
     });
+}
+
+/// Answers whether the packet took the handshake a step further.
+bool ConnectionDriver::receiveHandshake(const Link& link, Base::ByteView packet) {
+    if (isDialler_ && !chooser_) {
+        // A handshake begun again hears nothing of the one before, nor of the node that answered that.
+        const auto destination = destinationOf(packet);
+        if ((destination && routeOf(*destination) != session_->route()) ||
+            std::ranges::find(refusedLinks_, link) != refusedLinks_.end()) {
+            return false;
+        }
+    }
+    try {
+        return session_->receive(packet, Clock::now());
+    } catch (const Error&) {
+        if (!dialAgainWithout(link)) {
+            throw;
+        }
+        return false;
+    }
+}
+
+/// A node with another key may well answer at one of the addresses dialled: one that has taken over the address, or
+/// one that claims to be the peer on the local network. The key keeps it out; it must not keep the peer out too. So a
+/// dialler that meets it leaves the links by which it answered and begins the handshake again on the others, within the
+/// time that the first one had. Which of the peer's links carries the connection is the dial's choice, not theirs.
+bool ConnectionDriver::dialAgainWithout(const Link& link) {
+    if (!isDialler_ || !session_->tls().hasMetWrongPeer()) {
+        return false;
+    }
+    std::vector refused{link};
+    if (answeredBy_ && *answeredBy_ != link) {
+        refused.push_back(*answeredBy_);
+    }
+    const auto isRefused = [&](const Link& each) { return std::ranges::find(refused, each) != refused.end(); };
+    if (std::ranges::all_of(dialledLinks_, isRefused)) {
+        return false;
+    }
+    std::erase_if(dialledLinks_, isRefused);
+    for (const Link& each : refused) {
+        // Told that we leave, it gives up its side at once.
+        if (!session_->closePacket().empty()) {
+            surroundings_.network.send(each, session_->closePacket());
+        }
+        refusedLinks_.push_back(each);
+    }
+    session_.reset();
+    session_.emplace(*exchange_, surroundings_.identity, *peer_, alpn_, Clock::now(), dialledAt_);
+    surroundings_.addRoute(*this, session_->route());
+    beginHandshake();
+    return true;
 }
 
 void ConnectionDriver::serveHandles() {
@@ -196,7 +258,8 @@ void ConnectionDriver::close(const Requests::Close& request, const Error& cause)
 }
 
 void ConnectionDriver::end(const Error& cause) {
-    closePacket_ = session_->closePacket();
+    // A handshake begun again may have failed to make its session.
+    closePacket_ = session_ ? session_->closePacket() : Base::Bytes{};
     if (!closePacket_.empty()) {
         send(closePacket_);
     }

@@ -17,6 +17,8 @@ public:
         const TlsIdentity& identity;
         /// Destroys the driver.
         std::function<void(const ConnectionDriver&)> dispose;
+        /// Hands the driver the packets of another route too.
+        std::function<void(const ConnectionDriver&, RouteId)> addRoute;
     };
 
     ConnectionDriver(const Surroundings& surroundings, std::shared_ptr<ConnectionState> state, bool isDialler);
@@ -32,6 +34,9 @@ public:
 
 private:
     void guarded(auto step);
+    void beginHandshake();
+    bool receiveHandshake(const Link& link, Base::ByteView packet);
+    bool dialAgainWithout(const Link& link);
     void receiveProbe(const Link& link, Base::ByteView packet);
     void serveHandles();
     void expire();
@@ -56,9 +61,18 @@ private:
     std::optional<Exchange> exchange_;
     std::optional<QuicSession> session_;
 
+    /// What a dialler needs to begin its handshake again.
+    std::optional<NodeId> peer_;
+    Base::Bytes alpn_;
+    Time dialledAt_ = {};
+
     std::vector<Link> dialledLinks_;
     /// Where packets go until the handshake is over: at first every link dialled, then the one that answered.
     std::vector<Link> handshakeLinks_;
+    /// The link that last took the handshake a step further.
+    std::optional<Link> answeredBy_;
+    /// Links at which another node than the peer answered. The dial has left them, and hears nothing more from them.
+    std::vector<Link> refusedLinks_;
     /// Kept for the relays, while the direct links have their head start.
     Base::Bytes openingPacket_;
     std::optional<ProbeCipher> cipher_;

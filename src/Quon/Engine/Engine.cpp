@@ -1,5 +1,7 @@
 #include "Quon/Engine/Engine.h"
 
+#include <algorithm>
+
 namespace Quon {
 namespace {
 
@@ -21,8 +23,16 @@ Engine::Engine(std::shared_ptr<EndpointState> state, const EndpointOptions& opti
       identity_(key.nodeId(), key),
       network_(reactor_, options, key, *this),
       reception_(network_),
-      surroundings_{reactor_, network_, identity_, [this](const ConnectionDriver& driver) {
+      surroundings_{reactor_, network_, identity_,
+                    [this](const ConnectionDriver& driver) {
                         std::erase_if(routes_, [&](const auto& entry) { return entry.second.get() == &driver; });
+                    },
+                    [this](const ConnectionDriver& driver, RouteId route) {
+                        const auto entry = std::ranges::find_if(
+                            routes_, [&](const auto& each) { return each.second.get() == &driver; });
+                        if (entry != routes_.end()) {
+                            routes_.emplace(route, entry->second);
+                        }
                     }} {
     state_->update([this](EndpointData& data) { data.boundSockets = network_.boundSockets(); });
     addressChanged();

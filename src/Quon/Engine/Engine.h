@@ -46,7 +46,8 @@ private:
     Network network_;
     Reception reception_;
     const ConnectionDriver::Surroundings surroundings_;
-    /// An accepted connection has two entries: its own route, and the one that its dialler made up to begin with.
+    /// An accepted connection has two entries: its own route, and the one that its dialler made up to begin with. A
+    /// dial has one for each time that it began its handshake.
     std::unordered_map<RouteId, std::shared_ptr<ConnectionDriver>> routes_;
     std::vector<RememberedRelay> rememberedRelays_;
     bool isShutDown_ = false;

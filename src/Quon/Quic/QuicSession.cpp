@@ -245,11 +245,14 @@ struct QuicSession::Callbacks {
 };
 
 QuicSession::QuicSession(Listener& listener, const TlsIdentity& identity, const NodeId& peer, const Base::Bytes& alpn,
-                         Time now)
+                         Time now, Time began)
     : listener_(listener), isDialler_(true), tls_(identity, {alpn}, peer) {
     const ngtcp2_cid destination = makeConnectionId(randomRoute());
     const ngtcp2_cid source = makeConnectionId(route_);
-    const ngtcp2_settings settings = makeSettings(now);
+    ngtcp2_settings settings = makeSettings(now);
+    // ngtcp2 counts from the session's first moment, and the limit from the dial's.
+    const auto spent = static_cast<ngtcp2_duration>(Base::Duration(now - began).count());
+    settings.handshake_timeout -= std::min(spent, handshakeTimeout - 1);
     ngtcp2_transport_params parameters = makeParameters();
     parameters.max_idle_timeout = diallersIdleTimeout;
     ngtcp2_conn* connection = nullptr;

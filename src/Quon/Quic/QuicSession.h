@@ -32,7 +32,11 @@ public:
     using PacketSink = std::function<void(Base::ByteView)>;
 
     /// Dials `peer`.
-    QuicSession(Listener& listener, const TlsIdentity& identity, const NodeId& peer, const Base::Bytes& alpn, Time now);
+    QuicSession(Listener& listener, const TlsIdentity& identity, const NodeId& peer, const Base::Bytes& alpn, Time now)
+        : QuicSession(listener, identity, peer, alpn, now, now) {}
+    /// Dials `peer` again, for a dial that began at `began`: the handshake keeps the time limit that it had from then.
+    QuicSession(Listener& listener, const TlsIdentity& identity, const NodeId& peer, const Base::Bytes& alpn, Time now,
+                Time began);
     /// Accepts an attempt, whose bytes are then to be given to `receive`.
     QuicSession(Listener& listener, const TlsIdentity& identity, const OpeningPacket& opening,
                 const std::vector<Base::Bytes>& alpns, Time now);

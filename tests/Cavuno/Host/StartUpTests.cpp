@@ -113,6 +113,7 @@ TEST_F(HostStartUp, ASettingThatCannotBeSavedSaysWhyAndShowsWhatIsStored) {
 TEST_F(HostStartUp, AnUnreadableTrustListIsReportedAndNeverOverwritten) {
     rig.keychain.items[trustList] = Base::toBytes("damaged");
     EXPECT_EQ(*model().unreadableTrustList, "it is damaged");
+    EXPECT_FALSE(*model().trustListAwaitsKeyring);
     EXPECT_TRUE(*model().needsWallpaperNotice);
 
     rig.pairByLink().expect<Messages::DisplayList>();
@@ -318,6 +319,7 @@ TEST_F(HostStartUp, WithoutAKeyringTheHostSaysWhatIsMissingAndHowToGetIt) {
     const std::string missing = "This desktop runs no keyring (a Secret Service, such as gnome-keyring).";
     EXPECT_EQ(*model().lastError, "Remote access: " + missing);
     EXPECT_EQ(*model().unreadableTrustList, missing);
+    EXPECT_TRUE(*model().trustListAwaitsKeyring);
     EXPECT_EQ(model().statusLine(),
               (HostStatusLine{"Not accepting connections",
                               "Install gnome-keyring, or turn on another Secret Service such as KeePassXC’s, and "
@@ -328,6 +330,7 @@ TEST_F(HostStartUp, WithoutAKeyringTheHostSaysWhatIsMissingAndHowToGetIt) {
     executor.advance(10s);
     EXPECT_EQ(model().statusLine().text, "Ready to connect");
     EXPECT_EQ(*model().unreadableTrustList, std::nullopt);
+    EXPECT_FALSE(*model().trustListAwaitsKeyring);
 }
 
 TEST_F(HostStartUp, AKeyOfTheWrongLengthIsLeftAloneAndTheWayOutIsNamed) {

@@ -1,7 +1,9 @@
+#include "Base/Crypto.h"
 #include "Cavuno/Input/SharedClipboard.h"
 #include "Platform/Linux/Clipboard/XClipboard.h"
 #include "support/Await.h"
 #include "support/FakeClipboard.h"
+#include "support/OwnMemory.h"
 #include "support/TestDisplay.h"
 
 #include <fmt/format.h>
@@ -17,6 +19,8 @@ using Visibility = Platform::Clipboard::Visibility;
 
 constexpr std::string_view marker = WimbraKit::ClipboardSync::macIsNewer;
 constexpr std::size_t limit = 1'048'576;
+/// The characters in a row that would give a secret away, in a look at memory for what is left of it.
+constexpr std::size_t telling = 8;
 
 class ClipboardSharing : public testing::Test {
 protected:
@@ -101,15 +105,27 @@ TEST_F(ClipboardSharing, WhatIsCopiedDuringAReadDoesNotSlipOut) {
     EXPECT_EQ(poll(), marker);
 }
 
-// What is copied between the look at a secret's types and the read of its text is no secret, and is not read.
-TEST_F(ClipboardSharing, ContentsThatReplaceASecretBeforeItIsReadAreNotTakenForIt) {
-    Testing::await(executor, shared.caughtUp());
-    clipboard.copy("hunter2", Visibility::concealed);
-    clipboard.duringTypes = [&] { clipboard.copy("harmless"); };
-    const int reads = clipboard.textReads;
-    Testing::await(executor, shared.caughtUp());
-    EXPECT_EQ(clipboard.textReads, reads);
-    EXPECT_EQ(poll(), "harmless");
+// A clipboard manager takes a secret over, unmarked, while the secret's types are being read. What is there once the
+// mark has been seen is taken for the secret: a harmless text copied in that moment is held back, which is the safe
+// side.
+TEST_F(ClipboardSharing, ASecretTakenOverWhileItsTypesAreReadIsStillKnown) {
+    for (const std::string_view takenOver : {"hunter2", "harmless"}) {
+        Testing::await(executor, shared.caughtUp());
+        clipboard.copy("hunter2", Visibility::concealed);
+        clipboard.duringTypes = [&] { clipboard.copy(std::string(takenOver)); };
+        Testing::await(executor, shared.caughtUp());
+        EXPECT_EQ(poll(), marker) << takenOver;
+    }
+}
+
+// A clipboard manager's history can bring back a secret from long ago.
+TEST_F(ClipboardSharing, ASecretFromLongAgoIsStillKnown) {
+    for (int secret = 0; secret < 1000; ++secret) {
+        clipboard.copy(fmt::format("secret {}", secret), Visibility::concealed);
+        EXPECT_EQ(poll(), marker);
+    }
+    clipboard.copy("secret 0");
+    EXPECT_EQ(poll(), marker);
 }
 
 class ClipboardOnX11 : public testing::Test {
@@ -248,6 +264,43 @@ TEST_F(ClipboardOnX11, AShortTextIsReadWhereMovingItLeavesNoCopy) {
         ASSERT_TRUE(text) << target;
         EXPECT_GT(text->capacity(), std::string().capacity()) << target;
     }
+}
+
+// What a secret passes through on its way in, the X connection's buffers among them, keeps no copy once it is wiped.
+TEST_F(ClipboardOnX11, ASecretThatIsReadAndWipedLeavesNoCopy) {
+    const Testing::DisguisedSecret secret("wkBTef6LhzOe");
+    const std::int64_t before = clipboard.changeCount();
+    Testing::Process owner(display.command(
+        {"sh", "-c",
+         fmt::format("printf '{}' | xclip -quiet -selection clipboard -t UTF8_STRING", secret.printfFormat())}));
+    ASSERT_TRUE(Testing::eventually([&] { return clipboard.changeCount() != before; }));
+
+    std::optional<std::string> text = Testing::await(loop, clipboard.text(limit));
+    ASSERT_TRUE(text && secret.matches(*text));
+    Base::wipe(*text);
+    EXPECT_EQ(Testing::placesHolding(secret, telling), std::vector<std::string>());
+}
+
+// A concealed text, such as a pairing link, is offered in forms of its own, and none outlasts the clearing.
+TEST_F(ClipboardOnX11, AConcealedTextThatIsOfferedAndClearedLeavesNoCopy) {
+    const Testing::DisguisedSecret secret(
+        "E9M83FEI8Oon5IGSR4nhEvkgL5:WSdQBETZRTlRb7Kfedo:rQc3FwEO7oKqSuHbUgFTtCM7gXsw[qIucfN3hBh8u{fc8VbppeG{X");
+    const Testing::DisguisedSecret scalars = secret.asUTF32();
+    clipboard.write(secret.reveal(), Visibility::concealed);
+    std::ignore = Testing::await(loop, clipboard.types()); // It is now on offer.
+    // Another program pastes it, and hands back only the disguised text; then nothing, once it has been cleared.
+    const auto paste = [&] {
+        Testing::Process paster(display.command(
+            {"sh", "-c", R"(xclip -o -selection clipboard -t UTF8_STRING | tr '\000-\376' '\001-\377')"}));
+        paster.wait();
+        return paster.output();
+    };
+    ASSERT_EQ(paste(), secret.disguised());
+    clipboard.clear();
+    ASSERT_TRUE(Testing::eventually([&] { return paste().empty(); }));
+
+    EXPECT_EQ(Testing::placesHolding(secret, telling), std::vector<std::string>());
+    EXPECT_EQ(Testing::placesHolding(scalars, 4 * telling), std::vector<std::string>());
 }
 
 TEST_F(ClipboardOnX11, ClearingTakesBackOnlyOurOwnText) {

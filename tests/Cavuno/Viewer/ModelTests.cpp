@@ -1,4 +1,3 @@
-#include "GlissarkNet/GlissarkNode.h"
 #include "GlissarkNet/LANHint.h"
 #include "Quon/EndpointTicket.h"
 #include "ViewerTest.h"
@@ -6,6 +5,16 @@
 
 namespace Cavuno {
 namespace {
+
+/// The direct addresses that a ticket holds, in order.
+std::vector<std::string> addressesIn(const std::string& ticket) {
+    const Quon::EndpointTicket read = Quon::EndpointTicket::fromText(ticket);
+    std::vector<std::string> texts;
+    for (const Quon::SocketAddress& address : read.address().directAddresses) {
+        texts.push_back(address.text());
+    }
+    return texts;
+}
 
 using Discovery = ViewerTest;
 
@@ -79,11 +88,24 @@ TEST_F(Dialing, AnAdvertisementUnderAnotherKeyIsNotTheHost) {
 
 // A host out of earshot for longer than the network keeps its records drops out of the browse, and its announcements
 // are long in coming back. A dial asks the link after it at once; where it answers, it is dialled where it listens
-// now, which a host that has started again has changed, and the stored ticket follows, for the next dial off this
-// network.
+// now, which a host that has started again has changed, and the stored ticket follows where the connection found it,
+// for the next dial off this network. A lookup alone proves nothing: a connection that relays carry keeps the ticket
+// as it was.
 TEST_F(Dialing, AHostThatTheBrowseHasLostIsAskedAfterAtOnceAndItsTicketFollowsWhereItAnswers) {
-    const std::string address = "192.168.1.20:51820";
-    for (const bool answers : {true, false}) {
+    using enum GlissarkNet::PathKind;
+    const std::string looked = "192.168.1.20:51820";
+    const std::string reached = "192.168.1.20:40000";
+    struct Case {
+        bool answers;
+        GlissarkNet::PathKind path;
+        SessionRoute route;
+        bool isRenewed;
+    };
+    const Case cases[] = {{true, direct, SessionRoute::local, true},
+                          {true, relay, SessionRoute::local, false},
+                          {false, direct, SessionRoute::direct, false}};
+    for (const auto& [answers, path, route, isRenewed] : cases) {
+        const std::string label = (answers ? "answers, " : "silent, ") + std::string(rawValue(path));
         rig.storePaired({host.record()});
         rig.advertise({host.service()});
         rig.advertise({});
@@ -96,16 +118,18 @@ TEST_F(Dialing, AHostThatTheBrowseHasLostIsAskedAfterAtOnceAndItsTicketFollowsWh
         rig.node->dials.clear();
         model().connect(paired().at(0));
         executor.runUntilIdle();
-        EXPECT_EQ(rig.discovery.askedAfterLost, std::vector{host.service().endpoint}) << answers;
+        EXPECT_EQ(rig.discovery.askedAfterLost, std::vector{host.service().endpoint}) << label;
         executor.advance(1s);
-        ASSERT_EQ(rig.node->dials.size(), 1U) << answers;
-        EXPECT_EQ(rig.node->dials.at(0).hints, answers ? std::vector{address} : std::vector<std::string>{}) << answers;
+        ASSERT_EQ(rig.node->dials.size(), 1U) << label;
+        EXPECT_EQ(rig.node->dials.at(0).hints, answers ? std::vector{looked} : std::vector<std::string>{}) << label;
+        host.path = path;
+        host.address = reached;
         host.stream();
-        EXPECT_EQ(session().route(), answers ? SessionRoute::local : SessionRoute::direct) << answers;
+        EXPECT_EQ(session().route(), route) << label;
 
-        const std::string renewed = GlissarkNet::GlissarkNode::ticketWithAddress(host.ticket(), address);
-        EXPECT_EQ(paired().at(0).ticket, answers ? renewed : host.ticket()) << answers;
-        EXPECT_EQ(rig.storedPaired().at(0).ticket, paired().at(0).ticket) << answers;
+        EXPECT_EQ(addressesIn(paired().at(0).ticket), isRenewed ? std::vector{reached} : std::vector<std::string>{})
+            << label;
+        EXPECT_EQ(rig.storedPaired().at(0).ticket, paired().at(0).ticket) << label;
         model().endSession();
         rig.discovery.onAskedAfterLost = nullptr;
         rig.quit();
@@ -159,6 +183,23 @@ TEST_F(Dialing, ALostHostIsOnThisNetworkOnlyOnceTheBrowseListsItAgainWithItsPin)
         model().endSession();
         rig.quit();
     }
+}
+
+// Any computer on the network may announce a service with the host's pin and its own address, under a name that is
+// listed first. The host is dialled at every address that carries its pin, and its ticket takes only the one at which
+// the connection found it.
+TEST_F(Dialing, EveryServiceWithTheHostsPinIsDialledAndTheTicketTakesOnlyWhereTheHostWasReached) {
+    rig.storePaired({host.record()});
+    auto copy = host.service();
+    copy.endpoint.name = "aaa-" + host.name;
+    rig.discovery.addresses[copy.endpoint.name] = "192.168.1.66:47000";
+    rig.advertise({host.service(), copy});
+    model().connect(paired().at(0));
+    executor.runUntilIdle();
+    ASSERT_EQ(rig.node->dials.size(), 1U);
+    EXPECT_EQ(rig.node->dials.at(0).hints, (std::vector<std::string>{"192.168.1.66:47000", host.address}));
+    host.stream();
+    EXPECT_EQ(addressesIn(paired().at(0).ticket), std::vector{host.address});
 }
 
 // Announcements of services that come and go cost no questions and no memory of them; a paired host that the browse

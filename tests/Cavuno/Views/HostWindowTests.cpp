@@ -248,6 +248,22 @@ TEST_F(HostWindows, ForgettingAsksFirst) {
     EXPECT_TRUE(findElement(panel, "Ready to connect"));
 }
 
+// Without a keyring there is no list to read again, nor anywhere to keep it aside, and it comes back with the keyring.
+TEST_F(HostWindows, TheUnreadableTrustListOffersOnlyRepairsThatCanHelp) {
+    for (const bool hasKeyring : {true, false}) {
+        Testing::ShellRig host{executor};
+        host.keychain.items[{"llc.hollbet.wimbra.host", "approvedDevices.v2"}] = Base::toBytes("damaged");
+        if (!hasKeyring) {
+            host.keychain.failure = Platform::KeychainError(Platform::KeychainError::Kind::unavailable, "none");
+        }
+        HostPanel panel(host.context(), std::nullopt);
+        stage.show(panel);
+        EXPECT_TRUE(findElement(panel, "Couldn’t read the list of approved devices: *")) << hasKeyring;
+        EXPECT_EQ(findElement(panel, "Read It Again") != nullptr, hasKeyring);
+        EXPECT_EQ(findElement(panel, "Start a New List…") != nullptr, hasKeyring);
+    }
+}
+
 TEST_F(HostWindows, AFailedLoginItemSpringsBackAndSaysWhy) {
     rig.loginItem.failures = 1;
     HostSettingsView window(rig.context());

@@ -151,6 +151,19 @@ TEST_F(Dialing, OnlyASelectedDirectPathCanMakeAPeerLocal) {
     }
 }
 
+TEST_F(Dialing, APeerIsReachedWhereADirectPathGoesAndNowhereOverRelaysAlone) {
+    const Quon::PathSnapshot direct{.isSelected = true, .remoteAddress = "[::ffff:192.168.1.7]:2", .isIp = true};
+    const Quon::PathSnapshot standby{.remoteAddress = "192.0.2.9:40000", .isIp = true};
+    const Quon::PathSnapshot relay{
+        .isSelected = true, .remoteAddress = "192.168.1.1:443", .isIp = true, .isRelay = true};
+    const Quon::PathSnapshot otherRelay{.remoteAddress = "https://relay.example", .isRelay = true};
+
+    EXPECT_EQ(ConnectionPaths({standby, direct}).directAddress(), "192.168.1.7:2");
+    EXPECT_EQ(ConnectionPaths({relay, otherRelay, standby}).directAddress(), "192.0.2.9:40000");
+    EXPECT_EQ(ConnectionPaths({relay, otherRelay}).directAddress(), std::nullopt);
+    EXPECT_EQ(ConnectionPaths({}).directAddress(), std::nullopt);
+}
+
 TEST(LANHint, ARegistrationThatIsLostLaterIsReported) {
     using Kind = Platform::DiscoveryFailure::Kind;
     Testing::ManualExecutor executor;

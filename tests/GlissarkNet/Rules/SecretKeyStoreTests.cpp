@@ -41,6 +41,7 @@ TEST(SecretKeyStore, AnItemIsCreatedReplacedAndRemovedAndTheProbeLeavesNothing) 
 // fails and stores nothing, and once the cause has gone the next write goes through without a restart.
 TEST(SecretKeyStore, AKeychainThatCannotBeWrittenToStillGivesTheKeyAndIsTriedAgainLater) {
     for (const auto& [cause, expected] : {std::pair{KeychainError::Kind::unavailable, Kind::missingEntitlement},
+                                          {KeychainError::Kind::unreachable, Kind::noMessageBus},
                                           {KeychainError::Kind::locked, Kind::keychain},
                                           {KeychainError::Kind::failed, Kind::keychain}}) {
         Testing::FakeKeychain keychain;

@@ -75,6 +75,14 @@ TEST(FileUserDefaults, ADamagedFileKeepsWhatCanBeReadAndIsCopiedAsideOnce) {
          fmt::format("{{\n  \"allowsLANPairRequests\": tru\n  \"counts\": [\n    1\n  ],\n  {},\n  \"flag\": false\n}}",
                      identity),
          {"deviceID", "flag"}},
+        // A line holds one member, and damage at either end of it leaves the member whole.
+        {"garbage before a member on its line",
+         std::string("{\n  \"allowsLANPairRequests\": true,\n") + std::string("\0\x01garbage{{ ", 12) +
+             std::string(identity) + ",\n  \"flag\": true\n}",
+         {"deviceID", "flag"}},
+        {"garbage after a member on its line",
+         fmt::format("{{\n  {},\x01\xff garbage\n  \"flag\": false\x02\n}}", identity),
+         {"deviceID", "flag"}},
         {"not settings", "[\"deviceID\"]", {}},
         {"garbage", std::string("\0\xff garbage", 10), {}},
     };

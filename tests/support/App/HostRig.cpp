@@ -54,6 +54,7 @@ Cavuno::HostServices HostRig::services() {
         .executor = driver_.executor(),
         .sending = driver_.executor(),
         .background = driver_.executor(),
+        .keyring = keyringThread ? *keyringThread : driver_.executor(),
         .folders = folder.folders(),
         .system = system,
         .defaults = settingsFile_ ? *settingsFile_ : static_cast<Platform::UserDefaults&>(defaults),

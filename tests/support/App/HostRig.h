@@ -80,6 +80,8 @@ public:
     /// each start reads again.
     bool usesSettingsFile = false;
     FakeKeychain keychain;
+    /// Where the host calls the keychain off the main thread, from the next start on; the main executor while unset.
+    Base::Executor* keyringThread = nullptr;
     FakeServiceDiscovery discovery;
     FakeDisplays displays;
     FakeDisplayAwake displayAwake;

@@ -45,6 +45,7 @@ void ScriptedHost::answer() {
     const FakeNode::Dial& dial = latestDial();
     ends = MemoryChannel::makePair({nodeID, viewerNode_.id, dial.onFrameLoss});
     ends.viewer->pathKind = path;
+    ends.viewer->reachedAt = path == GlissarkNet::PathKind::direct ? std::optional(address) : std::nullopt;
     dial.outcome.resolve(ends.viewer);
     executor_.runUntilIdle();
 }

@@ -22,6 +22,8 @@ public:
     std::vector<WimbraKit::DisplayInfo> displays{{1, "Display 1", 1920, 1080, 1, true}};
     WimbraKit::HostInfo info{"PC", "Linux PC", 12, 0, 0, true, WimbraKit::HostOS::windows};
     GlissarkNet::PathKind path = GlissarkNet::PathKind::direct;
+    /// Where the viewer's connection reaches it on a direct path; where the rig's network finds its service too.
+    std::string address = "192.168.1.20:51820";
 
     [[nodiscard]] std::string ticket() const;
     /// As a viewer keeps it right after pairing.

@@ -47,6 +47,7 @@ public:
     GlissarkNet::PathKind path() const override { return pathKind; }
     WimbraKit::NetworkScope scope() const override { return networkScope; }
     std::optional<std::string> remoteIP() const override { return remoteAddress; }
+    std::optional<std::string> directAddress() const override { return reachedAt; }
     std::string pathReport() const override { return "memory"; }
     std::optional<std::uint64_t> rttMillis() const override { return 1; }
     bool isPeerHeard() const override { return !hasEnded_ && !isPeerSilent_; }
@@ -74,6 +75,8 @@ public:
     GlissarkNet::PathKind pathKind = GlissarkNet::PathKind::direct;
     WimbraKit::NetworkScope networkScope = WimbraKit::NetworkScope::lan;
     std::optional<std::string> remoteAddress = "192.168.1.7";
+    /// Nothing for a connection that only relays carry.
+    std::optional<std::string> reachedAt = "192.168.1.7:51820";
     /// Nothing for a connection without datagrams.
     std::optional<std::uint64_t> maxDatagramSize = 1150;
     /// Asked about each datagram that this end sends; true loses it on the way.

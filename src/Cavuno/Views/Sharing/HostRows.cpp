@@ -179,18 +179,24 @@ QWidget* trustListNotice(HostModel& model) {
                               .buttons = {Alert::cancel(),
                                           {localized("Start a New List"), Alert::Role::destructive, startAnew}}});
     };
-    const auto build = [=](const std::optional<std::string>& reason) -> QWidget* {
+    const auto build = [=](const std::tuple<std::optional<std::string>, bool>& state) -> QWidget* {
+        const auto& [reason, awaitsKeyring] = state;
         if (!reason) {
             return nullptr;
+        }
+        QWidget* const notice = label("exclamationmark.triangle",
+                                      localized("Couldn’t read the list of approved devices: {} Devices paired now are "
+                                                "approved only until Cavuno quits.",
+                                                asSentence(*reason)),
+                                      {.font = Fonts::callout, .color = Colors::secondary});
+        // Without a keyring there is nothing to read again or to keep aside, and the list comes back with the keyring.
+        if (awaitsKeyring) {
+            return notice;
         }
         return column(
             {.spacing = 6},
             {
-                label("exclamationmark.triangle",
-                      localized("Couldn’t read the list of approved devices: {} Devices paired now are approved "
-                                "only until Cavuno quits.",
-                                asSentence(*reason)),
-                      {.font = Fonts::callout, .color = Colors::secondary}),
+                notice,
                 row({},
                     {
                         spacer(),
@@ -201,7 +207,8 @@ QWidget* trustListNotice(HostModel& model) {
                     }),
             });
     };
-    return following([&model] { return model.unreadableTrustList.get(); }, build);
+    return following(
+        [&model] { return std::tuple(model.unreadableTrustList.get(), model.trustListAwaitsKeyring.get()); }, build);
 }
 
 QWidget* sharedDisplayLine(const HostModel& model) {

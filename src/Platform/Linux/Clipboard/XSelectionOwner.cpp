@@ -19,7 +19,10 @@ std::optional<std::string> toLatin1(std::string_view text) {
     std::optional<std::string> latin1;
     if (std::ranges::none_of(scalars, [](char32_t scalar) { return scalar > 0xFF; })) {
         latin1 = Base::secretStorage(scalars.size());
-        latin1->append(scalars.begin(), scalars.end());
+        // One by one, since appending another string's range goes by way of a copy that is given back unwiped.
+        for (const char32_t scalar : scalars) {
+            latin1->push_back(static_cast<char>(scalar));
+        }
     }
     Base::wipe({reinterpret_cast<char*>(scalars.data()), scalars.size() * sizeof(char32_t)});
     return latin1;
@@ -41,6 +44,7 @@ XSelectionOwner::XSelectionOwner(Base::Executor& executor, const XConnection& x,
       selection_(selection),
       targets_(x.atom("TARGETS")),
       timestamp_(x.atom("TIMESTAMP")),
+      blank_(x.atom("_CAVUNO_BLANK")),
       window_(createHiddenWindow(x)) {}
 
 void XSelectionOwner::offer(std::string text, Clipboard::Visibility visibility) {
@@ -85,6 +89,9 @@ void XSelectionOwner::answer(const xcb_selection_request_event_t& request) {
                                            .selection = request.selection,
                                            .target = request.target,
                                            .property = isDelivered ? property : xcb_atom_t{XCB_NONE}});
+    if (isDelivered && std::ranges::find(offers_, request.target, &Offer::target) != offers_.end()) {
+        x_.overwriteBuffers(window_, blank_); // What was pasted is ours to hold, not the connection's.
+    }
 }
 
 bool XSelectionOwner::deliver(xcb_atom_t target, Destination destination) {
@@ -119,6 +126,7 @@ void XSelectionOwner::continueTransfer(Destination destination) {
     Transfer& transfer = transfers_.at(destination);
     const std::string_view piece = std::string_view(*transfer.offer.bytes).substr(transfer.sent, pieceLength);
     put(destination, transfer.offer.target, piece);
+    x_.overwriteBuffers(window_, blank_);
     transfer.sent += piece.size();
     if (piece.empty()) {
         transfers_.erase(destination);

@@ -51,6 +51,8 @@ private:
     xcb_atom_t selection_;
     xcb_atom_t targets_;
     xcb_atom_t timestamp_;
+    /// Where the connection's buffers are overwritten.
+    xcb_atom_t blank_;
     xcb_window_t window_;
     xcb_timestamp_t ownedSince_ = XCB_CURRENT_TIME;
     std::vector<Offer> offers_;

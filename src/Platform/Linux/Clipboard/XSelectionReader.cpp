@@ -33,6 +33,7 @@ XSelectionReader::XSelectionReader(Base::Executor& executor, const XConnection& 
       selection_(selection),
       property_(x.atom("_CAVUNO_SELECTION")),
       incremental_(x.atom("INCR")),
+      blank_(x.atom("_CAVUNO_BLANK")),
       timeout_(timeout) {}
 
 void XSelectionReader::read(xcb_atom_t target, std::size_t maxBytes, const Result& result) {
@@ -43,7 +44,7 @@ void XSelectionReader::read(xcb_atom_t target, std::size_t maxBytes, const Resul
         transfer.result.resolve(std::nullopt);
         transfer.deadline = executor_.postAfter(abandonedLifetime, [this, window] { end(window); });
     });
-    if (!transfers_.try_emplace(window, Transfer{result, maxBytes, {}, false, std::move(deadline)}).second) {
+    if (!transfers_.try_emplace(window, Transfer{result, maxBytes, {}, false, false, std::move(deadline)}).second) {
         result.resolve(std::nullopt); // A broken connection gives out the same window again and again.
     }
 }
@@ -77,6 +78,7 @@ void XSelectionReader::receive(xcb_window_t window, Transfer& transfer) {
         end(window);
         return;
     }
+    transfer.hasReceived = true;
     xcb_delete_property(x_.get(), window, property_); // Which asks for the next piece.
     if (piece->type == incremental_) {
         transfer.isIncremental = true;
@@ -92,17 +94,21 @@ void XSelectionReader::receive(xcb_window_t window, Transfer& transfer) {
     }
     Base::wipe({static_cast<char*>(xcb_get_property_value(piece.get())), length});
     if (!transfer.isIncremental || length == 0) {
-        // Once given up on, what came is wiped with the transfer: moved into a result that is settled already, it
-        // would be freed as it stands.
-        if (!transfer.result.isSettled()) {
-            transfer.result.resolve(std::move(transfer.data));
-        }
-        end(window);
+        end(window, /*isComplete=*/true);
     }
 }
 
-void XSelectionReader::end(xcb_window_t window) {
+void XSelectionReader::end(xcb_window_t window, bool isComplete) {
     Transfer transfer = std::move(transfers_.extract(window).mapped());
+    // Before the result is known, since whoever gets it may wipe it and count on its being the last copy.
+    if (transfer.hasReceived) {
+        x_.overwriteBuffers(window, blank_);
+    }
+    // Once given up on, what came is wiped with the transfer: moved into a result that is settled already, it would be
+    // freed as it stands.
+    if (isComplete && !transfer.result.isSettled()) {
+        transfer.result.resolve(std::move(transfer.data));
+    }
     transfer.result.resolve(std::nullopt);
     Base::wipe(transfer.data.bytes);
     xcb_destroy_window(x_.get(), window);

@@ -26,17 +26,22 @@ private:
         std::size_t maxBytes = 0;
         Data data;
         bool isIncremental = false;
+        /// Some of the owner's bytes have come.
+        bool hasReceived = false;
         Base::Hold deadline;
     };
 
     void receive(xcb_window_t window, Transfer& transfer);
-    void end(xcb_window_t window);
+    /// Hands over what came if `isComplete`, and nothing otherwise.
+    void end(xcb_window_t window, bool isComplete = false);
 
     Base::Executor& executor_;
     const XConnection& x_;
     xcb_atom_t selection_;
     xcb_atom_t property_;
     xcb_atom_t incremental_;
+    /// Where the connection's buffers are overwritten.
+    xcb_atom_t blank_;
     Base::Duration timeout_;
     /// Each has a window of its own, so that a late answer cannot be taken for another's.
     std::map<xcb_window_t, Transfer> transfers_;

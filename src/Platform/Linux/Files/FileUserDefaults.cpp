@@ -43,6 +43,54 @@ UserDefaults::Value fromJson(const Json& json) {
     return Base::fromBase64(json.at("data").get<std::string>()).value();
 }
 
+/// Just past the closing quote of the text that opens at `start`.
+std::optional<std::size_t> endOfText(std::string_view line, std::size_t start) {
+    for (std::size_t at = start + 1; at < line.size(); ++at) {
+        if (line[at] == '\\') {
+            ++at;
+        } else if (line[at] == '"') {
+            return at + 1;
+        }
+    }
+    return std::nullopt;
+}
+
+/// Just past the value of the member whose name opens at `start`, if that value is a text, a number or a truth value.
+std::optional<std::size_t> endOfPlainMember(std::string_view line, std::size_t start) {
+    const std::optional<std::size_t> name = endOfText(line, start);
+    std::size_t at = name ? line.find_first_not_of(" \t", *name) : std::string_view::npos;
+    if (at == std::string_view::npos || line[at] != ':') {
+        return std::nullopt;
+    }
+    at = line.find_first_not_of(" \t", at + 1);
+    if (at == std::string_view::npos) {
+        return std::nullopt;
+    }
+    if (line[at] == '"') {
+        return endOfText(line, at);
+    }
+    return std::min(line.find_first_not_of("+-.0123456789Eaeflnrstu", at), line.size());
+}
+
+/// The members with plain values that stand whole on a damaged line, wherever they stand on it: garbage before a
+/// member, or after it, must not cost it, least of all the device's identity, without which every device pairs again.
+/// A value that opens an object or a list goes on over lines that damage may have cut from it, so it is not taken.
+std::vector<std::pair<std::string, Json>> membersWithinLine(std::string_view line) {
+    std::vector<std::pair<std::string, Json>> members;
+    for (std::size_t start = line.find('"'); start != std::string_view::npos;) {
+        const std::optional<std::size_t> end = endOfPlainMember(line, start);
+        const Json parsed =
+            end ? Json::parse("{" + std::string(line.substr(start, *end - start)) + "}", nullptr, false) : Json();
+        if (parsed.is_object() && parsed.size() == 1 && parsed.begin()->is_primitive()) {
+            members.emplace_back(parsed.begin().key(), parsed.begin().value());
+            start = line.find('"', *end);
+        } else {
+            start = line.find('"', start + 1);
+        }
+    }
+    return members;
+}
+
 /// The file is written with one top-level member a line, a nested value over the lines after it, indented further. Each
 /// member that parses whole on its own, in the order of the file: what damage leaves of it. A parse of the whole can
 /// take lines after a damaged value as part of it, and so cannot tell which members stand whole.
@@ -53,8 +101,12 @@ std::vector<std::pair<std::string, Json>> membersOnTheirOwn(std::string_view tex
     };
     const auto beginsMember = [text](std::size_t line) { return text.substr(line).starts_with("  \""); };
     std::vector<std::pair<std::string, Json>> members;
+    const auto salvage = [&](std::size_t line) {
+        std::ranges::move(membersWithinLine(text.substr(line, nextLine(line) - line)), std::back_inserter(members));
+    };
     for (std::size_t line = 0; line < text.size();) {
         if (!beginsMember(line)) {
+            salvage(line);
             line = nextLine(line);
             continue;
         }
@@ -72,6 +124,8 @@ std::vector<std::pair<std::string, Json>> membersOnTheirOwn(std::string_view tex
             for (const auto& [name, value] : parsed.items()) {
                 members.emplace_back(name, value);
             }
+        } else {
+            salvage(line);
         }
         line = end;
     }

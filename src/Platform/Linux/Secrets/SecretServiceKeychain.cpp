@@ -118,7 +118,7 @@ public:
     void connect() {
         if (!connection_ || g_dbus_connection_is_closed(connection_.get())) {
             connection_.reset();
-            connection_.reset(call(Kind::unavailable, g_bus_get_sync, G_BUS_TYPE_SESSION));
+            connection_.reset(call(Kind::unreachable, g_bus_get_sync, G_BUS_TYPE_SESSION));
             // GLib would otherwise end the process together with the bus.
             g_dbus_connection_set_exit_on_close(connection_.get(), false);
         }

@@ -1,10 +1,21 @@
 #include "Platform/Linux/X11/XConnection.h"
 
+#include <sys/ioctl.h>
+
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 
 namespace Platform {
+namespace {
+
+// What the connection keeps: 16 KiB of requests on their way out, and 4 KiB of what came in.
+constexpr std::size_t outgoingBufferSize = 16'384;
+// The server answers at once; this is only lest one that stops answering hold the caller for ever.
+constexpr auto wholeAnswerTimeout = 1s;
+
+} // namespace
 
 XConnection::XConnection(const std::string& displayName) {
     int screenNumber = 0;
@@ -53,6 +64,26 @@ std::optional<std::uint32_t> XConnection::numberProperty(xcb_window_t window, xc
     }
     std::memcpy(&number, value->data(), sizeof number);
     return number;
+}
+
+// A request goes into the outgoing buffer from its start once the buffer has been sent, if it fits whole: one that
+// fills it exactly replaces all that was there. Its answer, as long as both buffers together, replaces what came in,
+// provided that it has come whole before the connection reads it: of an answer still on its way, the connection takes
+// only what is there into its buffer and reads the rest past it.
+void XConnection::overwriteBuffers(xcb_window_t window, xcb_atom_t scratch) const {
+    static const std::string blank(outgoingBufferSize - sizeof(xcb_change_property_request_t), '\0');
+    flush();
+    xcb_change_property(get(), XCB_PROP_MODE_REPLACE, window, scratch, XCB_ATOM_STRING, 8, blank.size(), blank.data());
+    const xcb_get_property_cookie_t answer =
+        xcb_get_property(get(), /*delete=*/true, window, scratch, XCB_GET_PROPERTY_TYPE_ANY, 0, blank.size() / 4);
+    flush();
+    const auto deadline = Base::ContinuousClock::now() + wholeAnswerTimeout;
+    for (int waiting = 0; ::ioctl(descriptor(), FIONREAD, &waiting) == 0 &&
+                          static_cast<std::size_t>(waiting) < sizeof(xcb_get_property_reply_t) + blank.size() &&
+                          !isBroken() && Base::ContinuousClock::now() < deadline;) {
+        std::this_thread::sleep_for(1ms);
+    }
+    std::free(xcb_get_property_reply(get(), answer, nullptr));
 }
 
 void XConnection::sync() const {

@@ -48,6 +48,11 @@ public:
     /// The first item of a 32-bit property.
     [[nodiscard]] std::optional<std::uint32_t> numberProperty(xcb_window_t window, xcb_atom_t name) const;
 
+    /// Overwrites with harmless bytes what the connection keeps of the requests that it sent and of the answers that
+    /// it received last, in buffers that it never clears, where a text that went to or came from another program would
+    /// stay. Waits for the server. Uses the property `scratch` of `window`, which must be ours.
+    void overwriteBuffers(xcb_window_t window, xcb_atom_t scratch) const;
+
     void flush() const { xcb_flush(get()); }
     /// Returns once the server has carried out every request sent so far.
     void sync() const;
