@@ -67,12 +67,14 @@ void AvahiBrowser::askAfterLost(const ServiceEndpoint& endpoint) {
     if (!browser_ || std::ranges::find(results_, endpoint, &DiscoveredService::endpoint) != results_.end()) {
         return;
     }
+    // The question first, which is what the dial waits for: the daemon keeps the answer, and the lookup finds it
+    // there even when it starts after the answer came.
+    for (const Link& link : links_) {
+        ask(endpoint, link);
+    }
     // Anywhere: the lookup answers from wherever it is heard.
     if (const Place anywhere{endpoint, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC}; !sightings_.contains(anywhere)) {
         watch(anywhere);
-    }
-    for (const Link& link : links_) {
-        ask(endpoint, link);
     }
 }
 
