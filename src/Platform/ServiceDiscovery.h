@@ -79,10 +79,11 @@ public:
     /// interfaces is listed once. The search resumes by itself when the system's service is back.
     virtual Base::Hold browse(std::string type, ResultsHandler onResults, StatusHandler onStatus) = 0;
 
-    /// Asks the network afresh after a service that the browses of its type have lost sight of, and has them list it
-    /// again if it answers. One whose records lapsed while it was out of earshot is otherwise long in coming back: it
-    /// announces itself rarely, and the system asks after what it has long followed ever more seldom.
-    virtual void lookAgain(ServiceEndpoint endpoint) = 0;
+    /// Asks the link at once after a service that the browses of its type have lost, and has them list it again if it
+    /// answers soon. One whose records lapsed while it was out of earshot is otherwise long in coming back: it
+    /// announces itself rarely, and the system asks after what it has long followed ever more seldom. Each call sends a
+    /// question: the caller decides how often.
+    virtual void askAfterLost(ServiceEndpoint endpoint) = 0;
 
     /// The service's IPv4 address and port, as in "192.168.1.20:51820". Nothing on failure, which can take seconds.
     virtual Base::Task<std::optional<std::string>> resolve(ServiceEndpoint endpoint) = 0;

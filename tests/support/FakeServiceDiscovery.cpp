@@ -42,6 +42,13 @@ Base::Task<std::optional<std::string>> FakeServiceDiscovery::resolve(Platform::S
     return answer.take();
 }
 
+void FakeServiceDiscovery::askAfterLost(Platform::ServiceEndpoint endpoint) {
+    askedAfterLost.push_back(endpoint);
+    if (onAskedAfterLost) {
+        onAskedAfterLost(endpoint);
+    }
+}
+
 void FakeServiceDiscovery::setServices(std::vector<Platform::DiscoveredService> services) {
     services_ = std::move(services);
     for (const auto& client : clients_) {

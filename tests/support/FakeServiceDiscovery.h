@@ -11,7 +11,7 @@ public:
 
     std::unique_ptr<Registration> advertise(Service service, StatusHandler onStatus) override;
     Base::Hold browse(std::string type, ResultsHandler onResults, StatusHandler onStatus) override;
-    void lookAgain(Platform::ServiceEndpoint endpoint) override { lookedAgain.push_back(std::move(endpoint)); }
+    void askAfterLost(Platform::ServiceEndpoint endpoint) override;
     Base::Task<std::optional<std::string>> resolve(Platform::ServiceEndpoint endpoint) override;
 
     /// What browsers find, now and later.
@@ -26,8 +26,10 @@ public:
 
     /// What `resolve` answers, by service name. For any other name it never answers.
     std::map<std::string, std::optional<std::string>> addresses;
-    /// The services of every `lookAgain`, in order.
-    std::vector<Platform::ServiceEndpoint> lookedAgain;
+    /// The services of every `askAfterLost`, in order.
+    std::vector<Platform::ServiceEndpoint> askedAfterLost;
+    /// Called on each, after it was noted, to answer it as the test wants.
+    std::function<void(const Platform::ServiceEndpoint&)> onAskedAfterLost;
 
 private:
     struct Client;

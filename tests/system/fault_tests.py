@@ -1,10 +1,13 @@
 """Faults that the soak does not reach: viewers that all connect at one moment, and a pairing cut short by a kill."""
 
+import os
+import pathlib
 import signal
 import threading
 import time
 
 from desktops import Services, TwoComputers, wait_for
+from desktops.internet import Box
 from desktops.switch import Switch
 from soak import HeldInput, resources, state_of, trust_of
 from system_test import SystemTest, main
@@ -13,6 +16,21 @@ from system_test import SystemTest, main
 SILENCE_NOTICED = 70
 # Longer than a viewer that is still there ever stays silent, and shorter than the host waits before it gives one up.
 GONE_QUIET = 2.5
+
+
+ANNOUNCER = pathlib.Path(__file__).resolve().parent / "announcer.py"
+
+
+def main_thread_seconds(computer):
+    """The processor time that the main thread of the computer's Cavuno has taken."""
+    fields = pathlib.Path(f"/proc/{computer.cavuno.pid}/task/{computer.cavuno.pid}/stat").read_text()
+    utime, stime = fields.rsplit(")", 1)[1].split()[11:13]
+    return (int(utime) + int(stime)) / os.sysconf("SC_CLK_TCK")
+
+
+def resident_megabytes(computer):
+    status = pathlib.Path(f"/proc/{computer.cavuno.pid}/status").read_text().splitlines()
+    return next(int(line.split()[1]) for line in status if line.startswith("VmRSS:")) / 1024
 
 
 def is_untrusting(computer):
@@ -62,6 +80,57 @@ class Faults(SystemTest):
         self.assertEqual(sorted(name for _, name in trust_of(host)["approved devices"]), sorted(v.name for v in viewers))
         for viewer in viewers:
             self.assertEqual([name for _, _, name in trust_of(viewer)["paired hosts"]], [host.name])
+
+    def test_services_that_come_and_go_cost_the_viewer_little_and_leave_the_paired_host_listed(self):
+        switch = self.enterContext(Switch())
+        host = self.computer("studio", services=Services(sound=False))
+        viewer = self.computer("laptop", (1600, 1000), services=Services(sound=False))
+        passer = self.enterContext(Box("passer"))
+        for computer in (host, viewer, passer):
+            switch.plug(computer)
+        for computer in (host, viewer):
+            computer.launch()
+        both = TwoComputers(host, viewer)
+        both.pair_by_code()
+        viewer.screen.close(host.name)
+        viewer.screen.activate("Cavuno")
+        tile = lambda: viewer.screen.matching(f"{host.name}, local, *", role="push button", window="Cavuno")
+        wait_for(tile, "the paired host's tile")
+        settled = resident_megabytes(viewer)
+
+        def watch(what, seconds, announcer=None):
+            """Samples the viewer every 5 s: its main thread's share of a core since the last sample, its memory, and
+            whether it shows the paired host. Gives the samples."""
+            samples = []
+            start = time.monotonic()
+            while time.monotonic() - start < seconds:
+                before, at = main_thread_seconds(viewer), time.monotonic()
+                time.sleep(5)
+                busy = (main_thread_seconds(viewer) - before) / (time.monotonic() - at)
+                samples.append((round(time.monotonic() - start), busy, resident_megabytes(viewer), bool(tile())))
+                listed = len(viewer.screen.matching("Pair passer-*", window="Cavuno"))
+                print(f"{what} {samples[-1][0]:4} s: main thread {busy:4.0%}, {samples[-1][2]:5.0f} MB, ", end="")
+                print(f"the paired host {'shown' if samples[-1][3] else 'missing'}, {listed} others listed")
+            return samples
+
+        churn = passer.start("python3", ANNOUNCER, "churn", 120)
+        churn.wait_for_output("announcing")
+        during = watch("churn", 120)
+        churn.wait_for_output("done")
+        after = watch("after the churn", 30)
+
+        crowd = passer.start("python3", ANNOUNCER, "crowd", 1000)
+        crowd.wait_for_output("done")
+        among = watch("among 1,000", 30)
+        crowd.stop()
+        gone = watch("after the 1,000", 30)
+
+        samples = during + after + among + gone
+        self.assertTrue(all(shown for *_, shown in samples), "the paired host listed throughout")
+        # Once the network is quiet again, the viewer is idle within seconds.
+        for quiet in (after, gone):
+            self.assertLess(max(busy for _, busy, _, _ in quiet[2:]), 0.3, quiet)
+        self.assertLess(max(megabytes for _, _, megabytes, _ in samples), settled + 100, f"from {settled:.0f} MB")
 
     def close_sessions(self, host, viewers):
         for viewer in viewers:

@@ -14,6 +14,8 @@ BLACK = (0, 0, 0)
 # After its last announcement, a viewer's network asks again after a host's record from 96 s to its end at 120 s.
 RECORD_REFRESHED = 88
 RECORD_LIFE = 120
+# Long enough for the viewer's network to forget a silent host.
+SILENCE = 150
 
 # Copies its argument as this desktop's password managers do, marked as a secret, and holds it until it is stopped.
 PASSWORD_MANAGER = """
@@ -70,17 +72,22 @@ class Sessions(SystemTest):
         both.connect()
         both.type_into_terminal(typed, "Again")
 
-    def test_a_host_that_restarted_and_then_fell_silent_is_reached_at_the_first_try_again(self):
+    def connect_to_a_host_that_restarted(self):
+        """Gives the two computers and when the host announced itself after its restart."""
         both = self.two_computers()
-        host, viewer = both.host, both.viewer
         both.pair_by_code()
-        viewer.screen.close(host.name)
+        both.viewer.screen.close(both.host.name)
         # Its port changes, and the viewer stored the one of its first run.
-        host.restart()
-        host.cavuno.wait_for_output("Advertising")
+        both.host.restart()
+        both.host.cavuno.wait_for_output("Advertising")
         announced = time.monotonic()
         both.show_computers()
         both.connect()
+        return both, announced
+
+    def test_a_host_that_restarted_and_then_fell_silent_is_reached_at_the_first_try_again(self):
+        both, announced = self.connect_to_a_host_that_restarted()
+        host, viewer = both.host, both.viewer
 
         # Silent with its link up, and for long enough that the viewer's network forgets it, whose record of the host
         # lives 2 minutes from its last announcement and is asked after again in the last fifth of that.
@@ -115,6 +122,29 @@ class Sessions(SystemTest):
         print(f"The session after Try Again went {route}")
         self.assertLess(took, 10)
         self.assertIsNotNone(listed, "the host listed as local within 30 s of its silence ending")
+        self.assertEqual(route, "local")
+
+    def test_a_host_whose_record_ran_out_is_asked_after_by_the_first_try_again_and_reached_by_it(self):
+        both, _ = self.connect_to_a_host_that_restarted()
+        host, viewer = both.host, both.viewer
+
+        # Longer than the viewer's network keeps the host's record, and so the browse lists it no more.
+        host.lose_packets(100)
+        silenced = time.monotonic()
+        viewer.screen.find("Try Again", window=host.name, timeout=60)
+        wait_for(lambda: not self.tiles(both, "local"), "the viewer's network to forget the host", RECORD_LIFE + 10)
+        time.sleep(max(0, silenced + SILENCE - time.monotonic()))
+        host.lose_packets(0)
+        # Well before the host announces itself again, or the viewer's network asks after it of its own accord.
+        time.sleep(5)
+
+        pressed = time.monotonic()
+        earlier = len(viewer.cavuno.output)
+        viewer.screen.click("Try Again", window=host.name)
+        both.wait_for_picture()
+        print(f"The picture came {time.monotonic() - pressed:.1f} s after Try Again, {SILENCE} s after the silence began")
+        self.assertNotIn("Failed at", viewer.cavuno.output[earlier:])
+        route = wait_for(lambda: re.search(r"Mbps, (\w+),", viewer.cavuno.output[earlier:]), "the session's route")[1]
         self.assertEqual(route, "local")
 
     @staticmethod

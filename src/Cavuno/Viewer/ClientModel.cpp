@@ -24,7 +24,7 @@ ClientModel::ClientModel(ClientEnvironment environment, BindNode bindNode)
     : environment_(std::move(environment)),
       profile_(environment_),
       keeper_(environment_, [this](std::optional<std::string> error) { saveError = std::move(error); }),
-      browser_(environment_.discovery),
+      browser_(environment_.discovery, environment_.executor, keeper_.list()),
       dialer_(environment_, browser_, keeper_.list(), std::move(bindNode),
               [this](const HostPin& pin, std::string ticket) { keeper_.renewTicket(pin, std::move(ticket)); }) {
     if (!pairedHosts().hosts->empty()) {

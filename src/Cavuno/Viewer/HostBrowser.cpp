@@ -2,8 +2,11 @@
 
 #include "Base/NaturalOrder.h"
 #include "Cavuno/Viewer/ClientLog.h"
+#include "Cavuno/Viewer/PairedHostList.h"
 #include "GlissarkNet/LANHint.h"
 #include "WimbraKit/Pairing/PairCode.h"
+
+#include <set>
 
 namespace Cavuno {
 namespace {
@@ -29,6 +32,13 @@ std::optional<DiscoveredHost> DiscoveredHost::from(const Platform::DiscoveredSer
     };
 }
 
+HostBrowser::HostBrowser(Platform::ServiceDiscovery& discovery, Base::Executor& executor, const PairedHostList& paired,
+                         LostHostQuestions::Draw draw)
+    : discovery_(discovery),
+      executor_(executor),
+      paired_(paired),
+      questions_(executor, [this](const WimbraKit::HostPin& pin) { askAfter(pin); }, std::move(draw)) {}
+
 void HostBrowser::start() {
     if (search_ && !*failure_) {
         return;
@@ -48,8 +58,30 @@ std::optional<DiscoveredHost> HostBrowser::find(const WimbraKit::HostPin& pin) c
     return withPin(*hosts_, pin);
 }
 
-std::optional<DiscoveredHost> HostBrowser::lapsed(const WimbraKit::HostPin& pin) const {
-    return withPin(lapsed_, pin);
+std::optional<DiscoveredHost> HostBrowser::lost(const WimbraKit::HostPin& pin) const {
+    return withPin(lost_, pin);
+}
+
+Base::Task<std::optional<DiscoveredHost>> HostBrowser::askAfterLost(WimbraKit::HostPin pin, Base::Duration limit) {
+    if (auto listed = find(pin)) {
+        co_return listed;
+    }
+    const auto waiting = awaited_.emplace(awaited_.end(), pin, Answer());
+    const Answer answer = waiting->second;
+    const Base::Hold cleanup([this, waiting] { awaited_.erase(waiting); });
+    const Base::Hold timeout = executor_.postAfter(limit, [answer] { answer.resolve(std::nullopt); });
+    askAfter(pin);
+    co_return co_await answer.value();
+}
+
+void HostBrowser::askAfter(const WimbraKit::HostPin& pin) {
+    if (const auto host = lost(pin); host && isPaired(pin)) {
+        discovery_.askAfterLost(host->endpoint);
+    }
+}
+
+bool HostBrowser::isPaired(const WimbraKit::HostPin& pin) const {
+    return std::ranges::find(*paired_.hosts, pin, &WimbraKit::PairedHost::pin) != paired_.hosts->end();
 }
 
 std::optional<std::string> HostBrowser::error() const {
@@ -70,18 +102,32 @@ void HostBrowser::list(const std::vector<Platform::DiscoveredService>& services)
         }
     }
     Base::sortByName(hosts);
-    const auto isListed = [&](const DiscoveredHost& host) {
-        return std::ranges::find(hosts, host.pin, &DiscoveredHost::pin) != hosts.end();
-    };
+    std::set<WimbraKit::HostPin> listed;
+    for (const DiscoveredHost& host : hosts) {
+        listed.insert(host.pin);
+    }
+    // Whatever the network announces, this remembers paired hosts alone.
     for (const DiscoveredHost& gone : *hosts_) {
-        if (!isListed(gone)) {
-            browserLog.notice("Browser: lost sight of a host");
-            std::erase_if(lapsed_, [&](const DiscoveredHost& host) { return host.pin == gone.pin; });
-            lapsed_.push_back(gone);
+        if (!listed.contains(gone.pin) && isPaired(gone.pin)) {
+            browserLog.notice("Browser: lost a paired host");
+            std::erase_if(lost_, [&](const DiscoveredHost& host) { return host.pin == gone.pin; });
+            lost_.push_back(gone);
+            questions_.begin(gone.pin);
         }
     }
-    std::erase_if(lapsed_, isListed);
+    std::erase_if(lost_, [&](const DiscoveredHost& host) {
+        const bool isOver = listed.contains(host.pin) || !isPaired(host.pin);
+        if (isOver) {
+            questions_.end(host.pin);
+        }
+        return isOver;
+    });
     hosts_ = std::move(hosts);
+    for (const auto& [pin, answer] : awaited_) {
+        if (listed.contains(pin)) {
+            answer.resolve(find(pin));
+        }
+    }
 }
 
 } // namespace Cavuno

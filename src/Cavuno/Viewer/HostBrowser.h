@@ -1,8 +1,12 @@
 #pragma once
 
+#include "Base/Future.h"
 #include "Base/Observed.h"
+#include "Cavuno/Viewer/LostHostQuestions.h"
 #include "Platform/ServiceDiscovery.h"
 #include "WimbraKit/Pairing/HostPin.h"
+
+#include <list>
 
 namespace Cavuno {
 
@@ -20,10 +24,18 @@ struct DiscoveredHost {
     bool operator==(const DiscoveredHost&) const = default;
 };
 
+class PairedHostList;
+
 /// Looks for hosts on the local network. The viewer's model owns it; main thread only, and every getter is observed.
+///
+/// A paired host that the browse lists no more is a lost host: it may merely have been out of earshot for longer than
+/// the network keeps its records, and be there still. The browse remembers where it was last seen and asks the link
+/// after it from time to time (`LostHostQuestions`), until the browse lists it again or it is no longer paired.
 class HostBrowser {
 public:
-    explicit HostBrowser(Platform::ServiceDiscovery& discovery) : discovery_(discovery) {}
+    /// `draw` spreads the questions after lost hosts; random without one.
+    HostBrowser(Platform::ServiceDiscovery& discovery, Base::Executor& executor, const PairedHostList& paired,
+                LostHostQuestions::Draw draw = {});
 
     /// Starts the search, or starts it afresh if it has failed.
     void start();
@@ -31,22 +43,33 @@ public:
     /// Sorted by name.
     [[nodiscard]] const std::vector<DiscoveredHost>& hosts() const { return *hosts_; }
     [[nodiscard]] std::optional<DiscoveredHost> find(const WimbraKit::HostPin& pin) const;
-    /// A host that was listed and is no more, as it was last seen. Its records may merely have lapsed while it was out
-    /// of earshot for a while: it may well be there still.
-    [[nodiscard]] std::optional<DiscoveredHost> lapsed(const WimbraKit::HostPin& pin) const;
-    /// Asks the network again after a host that is no longer listed, which lists it again if it answers.
-    void lookAgain(const DiscoveredHost& host) { discovery_.lookAgain(host.endpoint); }
+    /// A lost host, as it was last seen.
+    [[nodiscard]] std::optional<DiscoveredHost> lost(const WimbraKit::HostPin& pin) const;
+    /// Asks the link after a lost host at once, and gives it as soon as the browse lists it again with its pin; nothing
+    /// if that takes longer than `limit`. What answers under its name alone proves nothing: another computer may have
+    /// it now.
+    Base::Task<std::optional<DiscoveredHost>> askAfterLost(WimbraKit::HostPin pin, Base::Duration limit);
 
     [[nodiscard]] bool isSearching() const { return *isSearching_; }
     [[nodiscard]] std::optional<std::string> error() const;
     [[nodiscard]] std::optional<std::int32_t> dnsError() const;
 
 private:
+    using Answer = Base::Future<std::optional<DiscoveredHost>>;
+
     void list(const std::vector<Platform::DiscoveredService>& services);
+    [[nodiscard]] bool isPaired(const WimbraKit::HostPin& pin) const;
+    void askAfter(const WimbraKit::HostPin& pin);
 
     Platform::ServiceDiscovery& discovery_;
+    Base::Executor& executor_;
+    const PairedHostList& paired_;
     Base::Observed<std::vector<DiscoveredHost>> hosts_;
-    std::vector<DiscoveredHost> lapsed_;
+    /// No more than there are paired hosts.
+    std::vector<DiscoveredHost> lost_;
+    LostHostQuestions questions_;
+    /// The dials that wait for a lost host to be listed again.
+    std::list<std::pair<WimbraKit::HostPin, Answer>> awaited_;
     Base::Observed<bool> isSearching_;
     Base::Observed<std::optional<Platform::DiscoveryFailure>> failure_;
     Base::Hold search_;

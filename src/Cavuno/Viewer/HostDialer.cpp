@@ -63,32 +63,30 @@ Dial HostDialer::makeLANPairDialer(DiscoveredHost host, std::string ticket) {
 }
 
 Base::Task<Dial::Result> HostDialer::dial(HostPin pin, std::string fallbackTicket, Dial::Listener listener) {
-    std::optional<DiscoveredHost> nearby = browser_.find(pin);
-    // A host that the browse has lost is asked after again, rather than dialled by a ticket that may name the port of
-    // an earlier run.
-    const std::optional<DiscoveredHost> lapsed = nearby ? std::nullopt : browser_.lapsed(pin);
-    std::vector<std::string> hints;
-    if (lapsed) {
-        browser_.lookAgain(*lapsed);
-        hints = co_await lookUp({*lapsed});
-        // The question may have brought the host back into the browse with no IPv4 address to give.
-        nearby = hints.empty() ? browser_.find(pin) : lapsed;
-    }
-    // Read after the lookup, which may have taken a while.
     const auto stored = std::ranges::find(*paired_.hosts, pin, &PairedHost::pin);
     const bool isStored = stored != paired_.hosts->end();
+    const bool remoteAccess = !isStored || stored->remoteAccess;
     const std::string ticket = isStored ? stored->ticket : fallbackTicket;
 
+    std::optional<DiscoveredHost> nearby = browser_.find(pin);
+    // A host that the browse has lost may have been out of earshot for longer than the network keeps its records, and
+    // be there all the same: the link is asked after it at once, rather than the host dialled by a ticket that may
+    // name the port of an earlier run. It counts as on this network only once the browse lists it again with its pin,
+    // and so the route is chosen after that question.
+    if (!nearby && browser_.lost(pin)) {
+        nearby = co_await browser_.askAfterLost(pin, lookupLimit);
+    }
+
     const auto lanVisible = nearby ? std::set{pin.hostID} : std::set<Base::UUID>{};
-    const auto route = selectTransport(pin.hostID, lanVisible, !isStored || stored->remoteAccess);
+    const auto route = selectTransport(pin.hostID, lanVisible, remoteAccess);
     if (!route) {
         throw ConnectError(Base::localized("The computer isn’t on this network and Remote Access is off."));
     }
     listener.onRouteChosen(*route);
 
-    // One lookup to a dial, so that a silent network delays it by its limit at most. Any machine may announce the
-    // host's pin, and the dial tells by the key which address it is at.
-    if (nearby && !lapsed) {
+    // Any machine may announce the host's pin, and the dial tells by the key which address it is at.
+    std::vector<std::string> hints;
+    if (nearby) {
         hints = co_await lookUp(listed(*nearby));
     }
     std::shared_ptr<GlissarkNet::MessageChannel> channel;

@@ -86,11 +86,12 @@ TEST_F(Dialing, AnAdvertisementUnderAnotherKeyIsNotTheHost) {
     EXPECT_EQ(model().status(host.record()), HostStatus::relay);
 }
 
-// A host out of earshot for a while drops out of the browse, and its announcements are long in coming back. When it
-// answers all the same, it is dialled where it listens now, which a host that has started again has changed, and the
-// stored ticket follows where the connection found it, for the next dial off this network. A lookup alone proves
-// nothing: a connection that relays carry keeps the ticket as it was.
-TEST_F(Dialing, AHostThatTheBrowseHasLostIsAskedAfterAgainAndItsTicketFollowsWhereItAnswers) {
+// A host out of earshot for longer than the network keeps its records drops out of the browse, and its announcements
+// are long in coming back. A dial asks the link after it at once; where it answers, it is dialled where it listens
+// now, which a host that has started again has changed, and the stored ticket follows where the connection found it,
+// for the next dial off this network. A lookup alone proves nothing: a connection that relays carry keeps the ticket
+// as it was.
+TEST_F(Dialing, AHostThatTheBrowseHasLostIsAskedAfterAtOnceAndItsTicketFollowsWhereItAnswers) {
     using enum GlissarkNet::PathKind;
     const std::string looked = "192.168.1.20:51820";
     const std::string reached = "192.168.1.20:40000";
@@ -108,16 +109,18 @@ TEST_F(Dialing, AHostThatTheBrowseHasLostIsAskedAfterAgainAndItsTicketFollowsWhe
         rig.storePaired({host.record()});
         rig.advertise({host.service()});
         rig.advertise({});
-        if (!answers) {
-            rig.discovery.addresses.clear();
-        }
+        rig.discovery.askedAfterLost.clear();
+        rig.discovery.onAskedAfterLost = [&](const auto&) {
+            if (answers) {
+                rig.discovery.setServices({host.service()});
+            }
+        };
         rig.node->dials.clear();
         model().connect(paired().at(0));
         executor.runUntilIdle();
+        EXPECT_EQ(rig.discovery.askedAfterLost, std::vector{host.service().endpoint}) << label;
         executor.advance(1s);
         ASSERT_EQ(rig.node->dials.size(), 1U) << label;
-        ASSERT_FALSE(rig.discovery.lookedAgain.empty()) << label;
-        EXPECT_EQ(rig.discovery.lookedAgain.back(), host.service().endpoint) << label;
         EXPECT_EQ(rig.node->dials.at(0).hints, answers ? std::vector{looked} : std::vector<std::string>{}) << label;
         host.path = path;
         host.address = reached;
@@ -127,6 +130,56 @@ TEST_F(Dialing, AHostThatTheBrowseHasLostIsAskedAfterAgainAndItsTicketFollowsWhe
         EXPECT_EQ(addressesIn(paired().at(0).ticket), isRenewed ? std::vector{reached} : std::vector<std::string>{})
             << label;
         EXPECT_EQ(rig.storedPaired().at(0).ticket, paired().at(0).ticket) << label;
+        model().endSession();
+        rig.discovery.onAskedAfterLost = nullptr;
+        rig.quit();
+    }
+}
+
+// An answer to its name alone says nothing of which computer it came from. Without remote access, a lost host is
+// dialled only where the browse lists it again with its pin within the lookup's second, even if its address goes
+// unanswered, as that of a host that answers over IPv6 alone does.
+TEST_F(Dialing, ALostHostIsOnThisNetworkOnlyOnceTheBrowseListsItAgainWithItsPin) {
+    const std::string refused =
+        "unreachable(\"The computer isn’t on this network and Remote Access is off.\") at reach";
+    auto other = host.service();
+    other.txt["node"] = Testing::makeNodeID();
+    struct Case {
+        std::string what;
+        std::vector<Platform::DiscoveredService> listedAgain;
+        Base::Duration after;
+        bool isDialled;
+    };
+    const std::vector<Case> cases{
+        {"nothing listed, though its name has an address", {}, 0s, false},
+        {"another computer under its name", {other}, 0s, false},
+        {"the host, too late", {host.service()}, 1s + 1ms, false},
+        {"the host, within the second", {host.service()}, 900ms, true},
+    };
+    for (const Case& each : cases) {
+        rig.storePaired({host.record()});
+        model().setRemoteAccess(false, host.id);
+        rig.advertise({host.service()});
+        rig.advertise({});
+        rig.discovery.addresses.clear();
+        // The old name answers all the same.
+        rig.discovery.addresses[host.service().endpoint.name] = "192.168.1.99:51820";
+        rig.node->dials.clear();
+        model().connect(paired().at(0));
+        executor.runUntilIdle();
+        executor.advance(each.after);
+        rig.discovery.setServices(each.listedAgain);
+        rig.discovery.addresses.clear();
+        executor.advance(2s);
+        if (each.isDialled) {
+            ASSERT_EQ(rig.node->dials.size(), 1U) << each.what << ": " << failure();
+            EXPECT_TRUE(rig.node->dials.at(0).hints.empty()) << each.what;
+            host.stream();
+            EXPECT_EQ(session().route(), SessionRoute::local) << each.what;
+        } else {
+            EXPECT_TRUE(rig.node->dials.empty()) << each.what;
+            EXPECT_EQ(failure(), refused) << each.what;
+        }
         model().endSession();
         rig.quit();
     }
@@ -149,23 +202,43 @@ TEST_F(Dialing, EveryServiceWithTheHostsPinIsDialledAndTheTicketTakesOnlyWhereTh
     EXPECT_EQ(addressesIn(paired().at(0).ticket), std::vector{host.address});
 }
 
-// The question after a lost host may bring it back into the browse without giving its IPv4 address, as a host that
-// answers over IPv6 alone does: it is on this network all the same, which counts even without remote access.
-TEST_F(Dialing, AHostThatTheBrowseListsAgainWhileItsLookupGoesUnansweredIsDialledOnThisNetwork) {
+// Announcements of services that come and go cost no questions and no memory of them; a paired host that the browse
+// loses is asked after soon, at a random moment, and then ever more seldom until it is listed again.
+TEST_F(Discovery, OnlyPairedHostsThatTheBrowseLostAreAskedAfterAndEverMoreSeldom) {
     rig.storePaired({host.record()});
-    model().setRemoteAccess(false, host.id);
+    std::vector<Platform::DiscoveredService> strangers;
+    for (int each = 0; each < 50; ++each) {
+        strangers.push_back(rig.makeHost("Passing " + std::to_string(each)).service());
+        rig.advertise({host.service(), strangers.back()});
+    }
     rig.advertise({host.service()});
+    executor.advance(10min);
+    EXPECT_TRUE(rig.discovery.askedAfterLost.empty());
+
     rig.advertise({});
-    rig.discovery.addresses.clear();
-    model().connect(paired().at(0));
-    executor.runUntilIdle();
-    executor.advance(500ms);
+    const auto lostAt = executor.now();
+    std::vector<Base::Duration> asked;
+    rig.discovery.onAskedAfterLost = [&](const Platform::ServiceEndpoint& endpoint) {
+        EXPECT_EQ(endpoint, host.service().endpoint);
+        asked.push_back(executor.now() - lostAt);
+    };
+    executor.advance(19ms);
+    EXPECT_TRUE(asked.empty());
+    executor.advance(5min);
+    ASSERT_GE(asked.size(), 6U);
+    EXPECT_LE(asked[0], 120ms);
+    for (std::size_t next = 1; next < asked.size(); ++next) {
+        const Base::Duration wait = asked[next] - asked[next - 1];
+        EXPECT_GE(wait, 4500ms) << next;
+        EXPECT_LE(wait, 66s) << next;
+        if (next >= 2) {
+            EXPECT_TRUE(wait > (asked[next - 1] - asked[next - 2]) * 3 / 2 || wait >= 54s) << next;
+        }
+    }
     rig.advertise({host.service()});
-    executor.advance(500ms);
-    ASSERT_EQ(rig.node->dials.size(), 1U) << failure();
-    EXPECT_TRUE(rig.node->dials.at(0).hints.empty());
-    host.stream();
-    EXPECT_EQ(session().route(), SessionRoute::local);
+    const std::size_t count = asked.size();
+    executor.advance(10min);
+    EXPECT_EQ(asked.size(), count);
 }
 
 TEST_F(Dialing, ASilentAddressLookupDelaysTheDialByOneSecond) {

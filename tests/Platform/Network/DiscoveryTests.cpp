@@ -10,6 +10,8 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <thread>
+
 namespace Platform {
 namespace {
 
@@ -84,6 +86,73 @@ TEST_F(Discovery, AnotherComputerListsAServiceOnceFollowsItsRecordAndResolvesIt)
 
     registration.reset();
     EXPECT_TRUE(finds({}));
+}
+
+/// A name in DNS labels, from dotted text.
+Base::Bytes labels(std::string_view name) {
+    Base::Bytes bytes;
+    while (!name.empty()) {
+        const std::string_view label = name.substr(0, name.find('.'));
+        bytes.push_back(static_cast<std::uint8_t>(label.size()));
+        Base::append(bytes, Base::asBytes(label));
+        name.remove_prefix(std::min(name.size(), label.size() + 1));
+    }
+    bytes.push_back(0);
+    return bytes;
+}
+
+/// Announces a service of `type` on the link from beside the computer's daemon, as a responder of its own would, with
+/// the TXT entries in the order given.
+void announce(const NetworkNamespace& network, const std::string& name, const std::vector<std::string>& txt) {
+    const auto number = [](Base::Bytes& bytes, std::uint32_t value, int size) {
+        for (int shift = (size - 1) * 8; shift >= 0; shift -= 8) {
+            bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+        }
+    };
+    const std::string instance = name + "." + type + ".local";
+    Base::Bytes message{0, 0, 0x84, 0, 0, 0, 0, 3, 0, 0, 0, 0};
+    const auto record = [&](std::string_view owner, int recordType, bool flush, const Base::Bytes& data) {
+        Base::append(message, labels(owner));
+        number(message, recordType, 2);
+        number(message, flush ? 0x8001 : 1, 2);
+        number(message, 120, 4);
+        number(message, data.size(), 2);
+        Base::append(message, data);
+    };
+    record(type + ".local", 12, false, labels(instance));
+    Base::Bytes service;
+    number(service, 0, 4);
+    number(service, 7, 2);
+    Base::append(service, labels("elsewhere.local"));
+    record(instance, 33, true, service);
+    Base::Bytes entries;
+    for (const std::string& entry : txt) {
+        entries.push_back(static_cast<std::uint8_t>(entry.size()));
+        Base::append(entries, Base::asBytes(entry));
+    }
+    record(instance, 16, true, entries);
+
+    network.inside([&] {
+        const Base::FileDescriptor socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+        const int on = 1;
+        const int hops = 255;
+        EXPECT_EQ(setsockopt(socket.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on), 0);
+        EXPECT_EQ(setsockopt(socket.get(), IPPROTO_IP, IP_MULTICAST_TTL, &hops, sizeof hops), 0);
+        const ip_mreqn interface{.imr_ifindex = static_cast<int>(if_nametoindex("eth0"))};
+        EXPECT_EQ(setsockopt(socket.get(), IPPROTO_IP, IP_MULTICAST_IF, &interface, sizeof interface), 0);
+        const sockaddr_in port{.sin_family = AF_INET, .sin_port = htons(5353), .sin_addr = {htonl(INADDR_ANY)}};
+        EXPECT_EQ(bind(socket.get(), reinterpret_cast<const sockaddr*>(&port), sizeof port), 0);
+        const sockaddr_in group{.sin_family = AF_INET, .sin_port = htons(5353), .sin_addr = {htonl(0xE00000FB)}};
+        EXPECT_EQ(sendto(socket.get(), message.data(), message.size(), 0, reinterpret_cast<const sockaddr*>(&group),
+                         sizeof group),
+                  static_cast<ssize_t>(message.size()));
+    });
+}
+
+TEST_F(Discovery, AKeyGivenTwiceInATXTRecordCountsByItsFirstValue) {
+    announce(hostNetwork, "twice", {"id=first", "node=n", "id=second"});
+    EXPECT_TRUE(finds({{{"twice", type}, {{"id", "first"}, {"node", "n"}}}}))
+        << "id=" << (found.empty() ? "nothing" : found[0].txt["id"]);
 }
 
 /// Hears the multicast DNS group on one interface, beside the computer's daemon.
@@ -184,6 +253,43 @@ TEST_F(Discovery, AQuestionAskedOnTheLinkIsAnsweredToAllOfIt) {
     EXPECT_EQ(viewerNetwork.inside([&] { return askOnLink(serviceQuestion(studio).value(), eth1, IPVersion::v4); }),
               std::nullopt);
     EXPECT_THAT(nextAnswerType(listener, 2s), testing::Optional(testing::AnyOf(typeSRV, typeTXT)));
+}
+
+/// Datagrams waiting at a socket.
+int waiting(const Base::FileDescriptor& socket) {
+    int count = 0;
+    std::array<std::uint8_t, 1500> packet{};
+    while (recv(socket.get(), packet.data(), packet.size(), MSG_DONTWAIT) >= 0) {
+        ++count;
+    }
+    return count;
+}
+
+// The kernel hands unicast for a port that several sockets share to the one bound last, which while it asks would be
+// the question's socket and not the daemon's.
+TEST_F(Discovery, TheQuestionsSocketTakesNoneOfWhatIsSentToTheDaemon) {
+    const unsigned eth0 = viewerNetwork.inside([] { return if_nametoindex("eth0"); });
+    const auto question = viewerNetwork.inside([&] { return QuestionSocket(eth0, IPVersion::v4); });
+    ASSERT_EQ(question.failure(), std::nullopt);
+    const Base::FileDescriptor sender = hostNetwork.inside([] {
+        Base::FileDescriptor socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+        const ip_mreqn interface{.imr_ifindex = static_cast<int>(if_nametoindex("eth0"))};
+        EXPECT_EQ(setsockopt(socket.get(), IPPROTO_IP, IP_MULTICAST_IF, &interface, sizeof interface), 0);
+        return socket;
+    });
+    const auto sendTo = [&](std::uint32_t address, int count) {
+        const sockaddr_in to{.sin_family = AF_INET, .sin_port = htons(5353), .sin_addr = {htonl(address)}};
+        const auto query = serviceQuestion({"studio", type}).value();
+        for (int sent = 0; sent < count; ++sent) {
+            EXPECT_GT(
+                sendto(sender.get(), query.data(), query.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to),
+                0);
+        }
+        std::this_thread::sleep_for(200ms);
+        return waiting(Base::FileDescriptor(dup(question.get())));
+    };
+    EXPECT_EQ(sendTo(0x0A000102, 200), 0) << "unicast to the viewer's address";
+    EXPECT_EQ(sendTo(0xE00000FB, 50), 0) << "multicast to the group";
 }
 
 TEST_F(Discovery, AMissingDaemonIsReportedAndBothSidesResumeWhenItIsBack) {

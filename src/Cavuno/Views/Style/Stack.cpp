@@ -6,8 +6,11 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QStyle>
+
+#include <unordered_set>
 
 namespace Cavuno::Style {
 namespace {
@@ -127,10 +130,23 @@ void Stack::clear() {
 }
 
 void Stack::arrange(const std::vector<QWidget*>& children) {
-    while (QLayoutItem* item = layout_->takeAt(0)) {
+    std::unordered_set<QWidget*> present;
+    for (int index = 0; index < layout_->count(); ++index) {
+        present.insert(layout_->itemAt(index)->widget());
+    }
+    // Qt lays out every shown ancestor of a child that it shows, which for many new children at once would lay this
+    // stack and all around it out once for each: they are shown with this hidden, and this is laid out once.
+    const bool hidesMeanwhile =
+        isVisible() && std::ranges::count_if(children, [&](QWidget* child) { return !present.contains(child); }) > 1;
+    const QPointer<QWidget> focused = hidesMeanwhile && isAncestorOf(focusWidget()) ? focusWidget() : nullptr;
+    if (hidesMeanwhile) {
+        hide();
+    }
+    const std::unordered_set<QWidget*> staying(children.begin(), children.end());
+    while (QLayoutItem* item = layout_->takeAt(layout_->count() - 1)) {
         QWidget* child = item->widget();
         delete item;
-        if (std::ranges::find(children, child) == children.end()) {
+        if (!staying.contains(child)) {
             discard(child);
         }
     }
@@ -140,6 +156,12 @@ void Stack::arrange(const std::vector<QWidget*>& children) {
         child->raise();
     }
     layout_->invalidate();
+    if (hidesMeanwhile) {
+        show();
+        if (focused) {
+            focused->setFocus();
+        }
+    }
 }
 
 bool Stack::isEmpty() const {

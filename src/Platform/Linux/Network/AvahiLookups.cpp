@@ -14,19 +14,14 @@ namespace {
 
 constexpr Base::Logger logger{Base::clientSubsystem, "discovery"};
 
-// Soon after the lapse, so that a service that was out of earshot for a moment is listed again within seconds of
-// answering, and then ever more seldom, down to a question a minute for one that stays away.
-constexpr Base::Duration firstQuestion = 5s;
-constexpr Base::Duration longestQuestionInterval = 60s;
-
 TXTRecord txtRecord(const AvahiStringList* list) {
     TXTRecord txt;
-    // The list runs backwards, so that overwriting leaves the first of a repeated key, which is the one that counts.
+    // The list runs in the record's order, and of a key given twice the first entry is the one that counts.
     for (; list; list = list->next) {
         const std::string_view entry = Base::asText({list->text, list->size});
         const std::string_view key = entry.substr(0, entry.find('='));
         if (!key.empty()) {
-            txt[std::string(key)] = entry.substr(std::min(key.size() + 1, entry.size()));
+            txt.try_emplace(std::string(key), entry.substr(std::min(key.size() + 1, entry.size())));
         }
     }
     return txt;
@@ -40,6 +35,7 @@ void AvahiBrowser::start(AvahiClient* client) {
                             AvahiLookupResultFlags, void* context) {
         auto& self = *static_cast<AvahiBrowser*>(context);
         if (event == AVAHI_BROWSER_NEW) {
+            self.links_.emplace(interface, protocol);
             self.watch({{name, type, domain}, interface, protocol});
         } else if (event == AVAHI_BROWSER_REMOVE) {
             self.sightings_.erase({{name, type, domain}, interface, protocol});
@@ -67,28 +63,17 @@ void AvahiBrowser::watch(const Place& place) {
     resolve(place, sightings_.try_emplace(place, Sighting{this, place}).first->second);
 }
 
-void AvahiBrowser::lookAgain(const ServiceEndpoint& endpoint) {
-    if (!browser_) {
+void AvahiBrowser::askAfterLost(const ServiceEndpoint& endpoint) {
+    if (!browser_ || std::ranges::find(results_, endpoint, &DiscoveredService::endpoint) != results_.end()) {
         return;
     }
+    // The question first, which is what the dial waits for: the daemon keeps the answer, and the lookup finds it
+    // there even when it starts after the answer came.
+    for (const Link& link : links_) {
+        ask(endpoint, link);
+    }
     // Anywhere: the lookup answers from wherever it is heard.
-    const Place anywhere{endpoint, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC};
-    const bool isListed = std::ranges::any_of(
-        sightings_, [&](const auto& sighting) { return sighting.first.endpoint == endpoint && sighting.second.txt; });
-    if (!isListed) {
-        for (auto& [place, sighting] : sightings_) {
-            if (place.endpoint == endpoint && place.interface != AVAHI_IF_UNSPEC) {
-                ask(place);
-                // Someone waits for it now: ask again soon, should this question or its answer be lost.
-                if (sighting.nextQuestion) {
-                    askLater(sighting, firstQuestion);
-                }
-            }
-        }
-        if (const auto lapsed = sightings_.find(anywhere); lapsed != sightings_.end()) {
-            // The old lookup goes first, so that its questions go with it and a new one asks again at once.
-            lapsed->second.resolver.reset();
-        }
+    if (const Place anywhere{endpoint, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC}; !sightings_.contains(anywhere)) {
         watch(anywhere);
     }
 }
@@ -109,31 +94,20 @@ void AvahiBrowser::resolve(const Place& place, Sighting& sighting) {
 }
 
 void AvahiBrowser::follow(Sighting& sighting, std::optional<TXTRecord> txt) {
-    const bool hasLapsed = sighting.txt && !txt;
-    sighting.txt = std::move(txt);
-    sighting.heardAt = ++answerCount_;
-    if (sighting.txt) {
-        sighting.nextQuestion.release();
-    } else if (hasLapsed && sighting.place.interface != AVAHI_IF_UNSPEC) {
-        // The browse still lists it here, so it may only be out of earshot for a while.
-        askLater(sighting, firstQuestion);
+    if (!txt && sighting.place.interface == AVAHI_IF_UNSPEC) {
+        // The lookup after a lost service has ended without it, or the record that it found has lapsed.
+        sightings_.erase(sighting.place);
+    } else {
+        sighting.txt = std::move(txt);
+        sighting.heardAt = ++answerCount_;
     }
     publishResults();
 }
 
-void AvahiBrowser::askLater(Sighting& sighting, Base::Duration interval) {
-    sighting.questionInterval = interval;
-    // The timer goes with the sighting: when the browse removes the service, or stops.
-    sighting.nextQuestion = connection_.postAt(Base::ContinuousClock::now() + interval, [this, &sighting] {
-        ask(sighting.place);
-        askLater(sighting, std::min(sighting.questionInterval * 2, longestQuestionInterval));
-    });
-}
-
-void AvahiBrowser::ask(const Place& place) {
-    const auto question = serviceQuestion(place.endpoint);
-    const auto version = place.protocol == AVAHI_PROTO_INET6 ? IPVersion::v6 : IPVersion::v4;
-    const auto failure = question ? askOnLink(*question, static_cast<unsigned>(place.interface), version)
+void AvahiBrowser::ask(const ServiceEndpoint& endpoint, const Link& link) {
+    const auto question = serviceQuestion(endpoint);
+    const auto version = link.second == AVAHI_PROTO_INET6 ? IPVersion::v6 : IPVersion::v4;
+    const auto failure = question ? askOnLink(*question, static_cast<unsigned>(link.first), version)
                                   : std::optional<std::string>("the name does not fit in DNS labels");
     // The daemon's own questions go on all the same.
     if (failure && !std::exchange(hasFailedToAsk_, true)) {

@@ -5,34 +5,26 @@
 
 #include <avahi-client/lookup.h>
 
-namespace Platform {
+#include <set>
 
-class AvahiConnection;
+namespace Platform {
 
 /// Follows the services of one type and their TXT records. Avahi reports a service once for each interface and IP
 /// version on which it is seen; this lists it once.
-///
-/// Where a service's record lapses while the browse still lists it there, this asks the link after it itself, until
-/// it answers: the daemon asks after a record that it has long followed ever more seldom, and may next do so a minute
-/// after the service can be heard again.
 class AvahiBrowser final : public AvahiActivity {
 public:
-    /// Runs on `connection`'s thread, and sets its timers there.
-    AvahiBrowser(std::string type, AvahiConnection& connection, ServiceDiscovery::ResultsHandler onResults,
-                 ServiceDiscovery::StatusHandler onStatus)
-        : AvahiActivity(std::move(onStatus)),
-          type_(std::move(type)),
-          connection_(connection),
-          onResults_(std::move(onResults)) {}
+    AvahiBrowser(std::string type, ServiceDiscovery::ResultsHandler onResults, ServiceDiscovery::StatusHandler onStatus)
+        : AvahiActivity(std::move(onStatus)), type_(std::move(type)), onResults_(std::move(onResults)) {}
 
     void start(AvahiClient* client) override;
     void stop() override;
 
     [[nodiscard]] const std::string& type() const { return type_; }
-    /// Follows a service that was seen before as though it had been announced again, which it does seldom, and asks
-    /// the link after it at once wherever it was seen: once the browse has lost sight of it, it is otherwise long in
-    /// finding it again, as Avahi asks after what it has long followed ever more seldom.
-    void lookAgain(const ServiceEndpoint& endpoint);
+    /// Asks every link on which services of the type were heard after a service that is not listed, at once, and
+    /// follows it wherever it answers, as though it had been announced again: the daemon asks after a record that it
+    /// has long followed ever more seldom, and the service announces itself seldom. The follow ends when its lookup
+    /// does, so that it costs nothing once the service is gone for good.
+    void askAfterLost(const ServiceEndpoint& endpoint);
 
 private:
     struct Place {
@@ -51,23 +43,23 @@ private:
         std::optional<TXTRecord> txt = {};
         /// Where sightings disagree, the one heard from last is right.
         std::uint64_t heardAt = 0;
-        /// Only while the record has lapsed here: the next question after it, and the wait before that one.
-        Base::Hold nextQuestion = {};
-        Base::Duration questionInterval = {};
     };
+    /// An interface and IP version.
+    using Link = std::pair<AvahiIfIndex, AvahiProtocol>;
 
     void watch(const Place& place);
     void resolve(const Place& place, Sighting& sighting);
     void follow(Sighting& sighting, std::optional<TXTRecord> txt);
-    void askLater(Sighting& sighting, Base::Duration interval);
-    void ask(const Place& place);
+    void ask(const ServiceEndpoint& endpoint, const Link& link);
     void publishResults();
 
     const std::string type_;
-    AvahiConnection& connection_;
     const ServiceDiscovery::ResultsHandler onResults_;
     Base::CHandle<AvahiServiceBrowser, avahi_service_browser_free> browser_;
     std::map<Place, Sighting> sightings_;
+    /// Where services of the type were heard: a handful. Kept while the daemon is away, whose cache is empty when it is
+    /// back.
+    std::set<Link> links_;
     std::uint64_t answerCount_ = 0;
     std::vector<DiscoveredService> results_;
     bool hasFailedToAsk_ = false;

@@ -4,6 +4,8 @@
 #include "Platform/Linux/Network/AvahiLookups.h"
 #include "Platform/Linux/Network/AvahiPublisher.h"
 
+#include <mutex>
+
 namespace Platform {
 namespace {
 
@@ -31,8 +33,50 @@ private:
     std::shared_ptr<Function> handler_;
 };
 
+/// Like `MainThreadHandler`, but a value that the main thread has not taken yet is replaced by the next one rather
+/// than queued behind it: services that come and go faster than the main thread lists them cost it one list at a time,
+/// and no more memory than that.
+template <typename Value>
+class LatestOnMainThread {
+public:
+    using Function = std::function<void(const Value&)>;
+
+    LatestOnMainThread(Base::Executor& main, Function handler)
+        : main_(main), handler_(std::make_shared<Function>(std::move(handler))) {}
+
+    [[nodiscard]] Function forOtherThread() const {
+        struct Pending {
+            std::mutex mutex;
+            std::optional<Value> value;
+        };
+        return
+            [&main = main_, weak = std::weak_ptr(handler_), pending = std::make_shared<Pending>()](const Value& value) {
+                {
+                    const std::scoped_lock lock(pending->mutex);
+                    if (std::exchange(pending->value, value)) {
+                        return;
+                    }
+                }
+                main.post([weak, pending] {
+                    std::optional<Value> latest;
+                    {
+                        const std::scoped_lock lock(pending->mutex);
+                        latest = std::exchange(pending->value, std::nullopt);
+                    }
+                    if (const auto handler = weak.lock(); handler && latest) {
+                        (*handler)(*latest);
+                    }
+                });
+            };
+    }
+
+private:
+    Base::Executor& main_;
+    std::shared_ptr<Function> handler_;
+};
+
 using StatusOnMain = MainThreadHandler<std::optional<DiscoveryFailure>>;
-using ResultsOnMain = MainThreadHandler<std::vector<DiscoveredService>>;
+using ResultsOnMain = LatestOnMainThread<std::vector<DiscoveredService>>;
 
 class AvahiRegistration final : public ServiceDiscovery::Registration {
 public:
@@ -75,8 +119,8 @@ auto AvahiServiceDiscovery::advertise(Service service, StatusHandler onStatus) -
 Base::Hold AvahiServiceDiscovery::browse(std::string type, ResultsHandler onResults, StatusHandler onStatus) {
     ResultsOnMain results(main_, std::move(onResults));
     StatusOnMain status(main_, std::move(onStatus));
-    const auto browser = std::make_shared<AvahiBrowser>(std::move(type), *connection_, results.forOtherThread(),
-                                                        status.forOtherThread());
+    const auto browser =
+        std::make_shared<AvahiBrowser>(std::move(type), results.forOtherThread(), status.forOtherThread());
     std::erase_if(browsers_, [](const std::weak_ptr<AvahiBrowser>& each) { return each.expired(); });
     browsers_.push_back(browser);
     Base::Hold running = connection_->run(browser);
@@ -84,11 +128,11 @@ Base::Hold AvahiServiceDiscovery::browse(std::string type, ResultsHandler onResu
                        running = std::move(running)]() mutable { running.release(); });
 }
 
-void AvahiServiceDiscovery::lookAgain(ServiceEndpoint endpoint) {
+void AvahiServiceDiscovery::askAfterLost(ServiceEndpoint endpoint) {
     for (const std::weak_ptr<AvahiBrowser>& browser : browsers_) {
         connection_->post([browser, endpoint] {
             if (const auto running = browser.lock(); running && running->type() == endpoint.type) {
-                running->lookAgain(endpoint);
+                running->askAfterLost(endpoint);
             }
         });
     }

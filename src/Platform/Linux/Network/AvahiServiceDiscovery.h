@@ -17,7 +17,7 @@ public:
 
     [[nodiscard]] std::unique_ptr<Registration> advertise(Service service, StatusHandler onStatus) override;
     Base::Hold browse(std::string type, ResultsHandler onResults, StatusHandler onStatus) override;
-    void lookAgain(ServiceEndpoint endpoint) override;
+    void askAfterLost(ServiceEndpoint endpoint) override;
     Base::Task<std::optional<std::string>> resolve(ServiceEndpoint endpoint) override;
 
 private:

@@ -48,7 +48,7 @@ bool appendEscapedLabels(Base::Bytes& name, const std::string& escaped) {
     return true;
 }
 
-std::optional<std::string> failure(std::string_view step) {
+std::optional<std::string> failed(std::string_view step) {
     return fmt::format("{}: {}", step, std::strerror(errno));
 }
 
@@ -80,22 +80,23 @@ std::optional<Base::Bytes> serviceQuestion(const ServiceEndpoint& endpoint) {
     return message;
 }
 
-std::optional<std::string> askOnLink(Base::ByteView question, unsigned interfaceIndex, IPVersion version) {
+QuestionSocket::QuestionSocket(unsigned interfaceIndex, IPVersion version) {
     const bool isV6 = version == IPVersion::v6;
-    const Base::FileDescriptor socket(
-        ::socket(isV6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!socket) {
-        return failure("socket");
+    socket_ = Base::FileDescriptor(::socket(isV6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!socket_) {
+        failure_ = failed("socket");
+        return;
     }
     const auto set = [&](int level, int option, const auto& value) {
-        return setsockopt(socket.get(), level, option, &value, sizeof value) == 0;
+        return setsockopt(socket_.get(), level, option, &value, sizeof value) == 0;
     };
     constexpr int on = 1;
     constexpr int off = 0;
     // Beside the daemon, which holds the port. Without loopback it does not take the question for another querier's,
     // and without the groups that others joined this socket receives no multicast at all.
     if (!set(SOL_SOCKET, SO_REUSEADDR, on)) {
-        return failure("reuse address");
+        failure_ = failed("reuse address");
+        return;
     }
 
     union Address {
@@ -111,7 +112,8 @@ std::optional<std::string> askOnLink(Base::ByteView question, unsigned interface
         if (!set(IPPROTO_IPV6, IPV6_V6ONLY, on) || !set(IPPROTO_IPV6, IPV6_MULTICAST_ALL, off) ||
             !set(IPPROTO_IPV6, IPV6_MULTICAST_IF, index) || !set(IPPROTO_IPV6, IPV6_MULTICAST_HOPS, linkLocalHops) ||
             !set(IPPROTO_IPV6, IPV6_MULTICAST_LOOP, off)) {
-            return failure("IPv6 multicast options");
+            failure_ = failed("IPv6 multicast options");
+            return;
         }
         local.v6 = {.sin6_family = AF_INET6, .sin6_port = htons(mdnsPort), .sin6_addr = in6addr_any};
         // ff02::fb, on that interface's link.
@@ -124,21 +126,33 @@ std::optional<std::string> askOnLink(Base::ByteView question, unsigned interface
         const ip_mreqn interface{.imr_ifindex = static_cast<int>(interfaceIndex)};
         if (!set(IPPROTO_IP, IP_MULTICAST_ALL, off) || !set(IPPROTO_IP, IP_MULTICAST_IF, interface) ||
             !set(IPPROTO_IP, IP_MULTICAST_TTL, linkLocalHops) || !set(IPPROTO_IP, IP_MULTICAST_LOOP, off)) {
-            return failure("IPv4 multicast options");
+            failure_ = failed("IPv4 multicast options");
+            return;
         }
         local.v4 = {.sin_family = AF_INET, .sin_port = htons(mdnsPort), .sin_addr = {htonl(INADDR_ANY)}};
         // 224.0.0.251
         group.v4 = {.sin_family = AF_INET, .sin_port = htons(mdnsPort), .sin_addr = {htonl(0xE00000FB)}};
         size = sizeof(sockaddr_in);
     }
-    if (bind(socket.get(), &local.any, size) != 0) {
-        return failure("bind");
+    if (bind(socket_.get(), &local.any, size) != 0) {
+        failure_ = failed("bind");
+    } else if (connect(socket_.get(), &group.any, size) != 0) {
+        failure_ = failed("connect");
     }
-    if (sendto(socket.get(), question.data(), question.size(), 0, &group.any, size) !=
-        static_cast<ssize_t>(question.size())) {
-        return failure("send");
+}
+
+std::optional<std::string> QuestionSocket::send(Base::ByteView question) const {
+    if (failure_) {
+        return failure_;
+    }
+    if (::send(socket_.get(), question.data(), question.size(), 0) != static_cast<ssize_t>(question.size())) {
+        return failed("send");
     }
     return std::nullopt;
+}
+
+std::optional<std::string> askOnLink(Base::ByteView question, unsigned interfaceIndex, IPVersion version) {
+    return QuestionSocket(interfaceIndex, version).send(question);
 }
 
 } // namespace Platform

@@ -1,0 +1,97 @@
+"""Announces services of the hosts' type on a computer's link as a responder of its own would, and withdraws them.
+
+    announcer.py churn SECONDS   a fresh service every 100 ms, each withdrawn as the next comes
+    announcer.py crowd COUNT     so many at once, withdrawn together when the program is ended
+"""
+
+import os
+import signal
+import socket
+import struct
+import sys
+import time
+import uuid
+
+TYPE = "_glissark._udp.local"
+GROUP = ("224.0.0.251", 5353)
+
+
+def name(text):
+    return b"".join(bytes([len(label)]) + label.encode() for label in text.split(".")) + b"\0"
+
+
+def record(owner, kind, data, ttl, flush=False):
+    return name(owner) + struct.pack("!HHIH", kind, 0x8001 if flush else 1, ttl, len(data)) + data
+
+
+def records(number, ttl):
+    """Those of one service: its pointer, where it listens and its TXT, with a node and an id of its own."""
+    instance = f"passer-{os.getpid()}-{number}.{TYPE}"
+    txt = [f"node={uuid.uuid4().hex}{uuid.uuid4().hex}", f"id={uuid.uuid4()}"]
+    where = struct.pack("!HHH", 0, 0, 47000 + number % 1000) + name("passer.local")
+    return [
+        record(TYPE, 12, name(instance), ttl),
+        record(instance, 33, where, ttl, flush=True),
+        record(instance, 16, b"".join(bytes([len(entry)]) + entry.encode() for entry in txt), ttl, flush=True),
+    ]
+
+
+def send(sender, answers):
+    # A few services to a message, each well under the link's frame, and a moment between messages, which the
+    # receiving daemons would otherwise drop many of.
+    for first in range(0, len(answers), 12):
+        some = answers[first : first + 12]
+        sender.sendto(struct.pack("!HHHHHH", 0, 0x8400, 0, len(some), 0, 0) + b"".join(some), GROUP)
+        time.sleep(0.01)
+
+
+def open_sender():
+    sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    sender.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    sender.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_TTL, 255)
+    interface = struct.pack("4s4si", bytes(4), bytes(4), socket.if_nametoindex("eth0"))
+    sender.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_IF, interface)
+    sender.bind(("", 5353))
+    return sender
+
+
+def main():
+    mode, amount = sys.argv[1], int(sys.argv[2])
+    sender = open_sender()
+    print("announcing", flush=True)
+    if mode == "churn":
+        previous = None
+        end = time.monotonic() + amount
+        number = 0
+        while (now := time.monotonic()) < end:
+            number += 1
+            current = records(number, 120)
+            send(sender, current)
+            if previous:
+                # A goodbye is the same record with no time to live.
+                send(sender, goodbye(previous))
+            previous = current
+            time.sleep(max(0, now + 0.1 - time.monotonic()))
+        if previous:
+            send(sender, goodbye(previous))
+        print("done", flush=True)
+    else:
+        signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGTERM, signal.SIGINT])
+        crowd = [answer for number in range(amount) for answer in records(number, 4500)]
+        send(sender, crowd)
+        print("done", flush=True)
+        signal.sigwait([signal.SIGTERM, signal.SIGINT])
+        send(sender, goodbye(crowd))
+
+
+def goodbye(answers):
+    """The same records with a time to live of 0."""
+    withdrawn = []
+    for answer in answers:
+        at = answer.index(b"\0") + 1 + 4
+        withdrawn.append(answer[:at] + struct.pack("!I", 0) + answer[at + 4 :])
+    return withdrawn
+
+
+if __name__ == "__main__":
+    main()
