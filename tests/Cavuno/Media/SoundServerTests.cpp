@@ -282,6 +282,54 @@ TEST_P(SoundServerTest, AnApplicationMovedToAndFroIsHeardOnceAfterEveryMove) {
     host->mute.restore();
 }
 
+// A move away and straight back, each quicker than the look at the streams: the capture may have set up a recording of
+// the stream while it was away, and PipeWire tells of no move back onto the capture sink.
+TEST_P(SoundServerTest, AnApplicationMovedAwayAndStraightBackIsHeardOnce) {
+    constexpr int rounds = 10;
+    startHost();
+    host->share();
+    host->mute.muteDefaultOutput();
+    const auto tone = hostServer.playTone(hostTone, "cavuno_capture", "moving");
+    ASSERT_TRUE(eventually([&] { return recordings() == 1 && host->capturedLevel(hostTone) > 0.4; }));
+    std::string stream;
+    for (const auto& found : Base::Json::parse(hostServer.control({"--format=json", "list", "sink-inputs"}))) {
+        if (found["properties"].value("application.name", "") == "moving") {
+            stream = std::to_string(found["index"].get<int>());
+        }
+    }
+    ASSERT_FALSE(stream.empty());
+
+    int backOnTheCapture = 0;
+    for (int round = 0; round < rounds; ++round) {
+        hostServer.control({"move-sink-input", stream, "speakers"});
+        // The capture takes in what the server told of the move meanwhile, as it would on a computer that is not
+        // kept waiting by a test.
+        (void)main.runUntil([] { return false; }, 5ms * round);
+        hostServer.control({"move-sink-input", stream, "cavuno_capture"});
+        // WirePlumber may carry out the first move after the second: wherever it stays, it is heard once.
+        const auto isHeardOnce = [&] {
+            const double level = host->capturedLevel(hostTone);
+            return recordings() == (hostServer.sinkOf("moving") == "cavuno_capture" ? 1 : 2) && level > 0.4 &&
+                   level < 0.6;
+        };
+        EXPECT_TRUE(Testing::eventually(
+            [&] {
+                main.runOnce();
+                return isHeardOnce();
+            },
+            2s))
+            << "round " << round << ": " << recordings() << " recordings, level " << host->capturedLevel(hostTone)
+            << " on " << hostServer.sinkOf("moving").value_or("nothing");
+        (void)main.runUntil([] { return false; }, 500ms);
+        EXPECT_TRUE(isHeardOnce()) << "round " << round << ": " << recordings() << " recordings, level "
+                                   << host->capturedLevel(hostTone);
+        backOnTheCapture += hostServer.sinkOf("moving") == "cavuno_capture" ? 1 : 0;
+    }
+    std::cout << backOnTheCapture << " of " << rounds << " rounds ended on the capture sink\n";
+    host->capture.reset();
+    host->mute.restore();
+}
+
 /// How often the threads of that name have woken, all told.
 int wakeUps(std::string_view threadName) {
     int total = 0;
