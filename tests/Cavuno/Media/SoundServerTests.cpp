@@ -362,10 +362,11 @@ TEST_P(SoundServerTest, SoundThatTheServerHeldBackGivesNoFramesThatOverlapAndEve
         });
     };
     ASSERT_TRUE(eventually(isWhole));
-    (void)main.runUntil([] { return false; }, 500ms);
-    ASSERT_EQ(host->overlaps, 0);
 
     for (int round = 0; round < 4; ++round) {
+        // Not what came before, such as a wait of this process's own.
+        (void)main.runUntil([] { return false; }, 300ms);
+        host->overlaps = 0;
         host->longestWait = 0;
         if (hostServer.kind() == Kind::pipeWire) {
             const Testing::Process meter({
@@ -384,8 +385,8 @@ TEST_P(SoundServerTest, SoundThatTheServerHeldBackGivesNoFramesThatOverlapAndEve
                                << host->capturedLevel(otherTone);
         std::cout << fmt::format("round {}: held back for {} ms, {} frames overlap\n", round, host->longestWait / 1000,
                                  host->overlaps.load());
+        EXPECT_EQ(host->overlaps, 0) << "round " << round;
     }
-    EXPECT_EQ(host->overlaps, 0);
     host->capture.reset();
     host->mute.restore();
 }

@@ -28,16 +28,22 @@ struct Arrivals {
     }
 };
 
-/// Which of the chunks are too late, by number.
-std::vector<int> tooLate(const Arrivals& arrivals) {
+/// Which of the chunks are too late, by number, when each one handed on takes `handling` to deal with.
+std::vector<int> tooLate(const Arrivals& arrivals, Base::Duration handling = {}) {
     HeldBackSound heldBack;
-    Base::Uptime arrival;
+    Base::Uptime came;
+    Base::Uptime free;
     std::vector<int> found;
     for (int index = 0; index < static_cast<int>(arrivals.waits.size()); ++index) {
-        arrival += arrivals.waits[index];
-        if (heldBack.isTooLate(fragment, arrival)) {
+        came += arrivals.waits[index];
+        // What came while the one before was dealt with is seen only then.
+        const Base::Uptime seen = std::max(came, free);
+        if (heldBack.isTooLate(fragment, seen)) {
             found.push_back(index);
+            continue;
         }
+        free = seen + handling;
+        heldBack.handedOn(free);
     }
     return found;
 }
@@ -51,13 +57,16 @@ std::vector<int> range(int first, int end) {
 }
 
 // Held back for half a second, the sound comes all at once: the first of it cannot be told from sound after a pause,
-// and of the rest only the newest 30 ms go on, so that the capture plays on from now.
+// and of the rest only what ends at most 20 ms before it came goes on, so that the capture plays on from now.
 TEST(HeldBackSound, OfWhatComesAllAtOnceOnlyTheNewestGoesOn) {
     const auto arrivals = Arrivals().atPace(20).atOnce(50, 500ms).atPace(20);
-    EXPECT_EQ(tooLate(arrivals), range(21, 66));
+    EXPECT_EQ(tooLate(arrivals), range(21, 67));
+    // Also where dealing with each chunk takes longer than the server takes to hand over the next: the burst is seen
+    // 6 ms later, by when one more chunk is too old.
+    EXPECT_EQ(tooLate(arrivals, 6ms), range(21, 68));
     // Twice in a row.
-    std::vector<int> twice = range(6, 31);
-    std::ranges::copy(range(36, 61), std::back_inserter(twice));
+    std::vector<int> twice = range(6, 32);
+    std::ranges::copy(range(36, 62), std::back_inserter(twice));
     EXPECT_EQ(tooLate(Arrivals().atPace(5).atOnce(30, 300ms).atOnce(30, 300ms)), twice);
 }
 
@@ -66,8 +75,8 @@ TEST(HeldBackSound, SoundThatKeepsPaceIsAllHandedOn) {
         {"a jittery pace", Arrivals().atPace(200, 4ms)},
         // A server that hands over its quantum of 2,048 samples at a time, in fragments, and our thread kept waiting.
         {"whole quanta", Arrivals().atOnce(4, 0ms).atOnce(4, 43ms).atOnce(4, 43ms).atOnce(4, 43ms).atOnce(8, 86ms)},
-        // What comes after a pause plays from then on, also when the server's first quantum brings two fragments.
-        {"after a pause", Arrivals().atPace(20).atPace(1).atOnce(1, 500ms).atPace(50, 3ms)},
+        // What comes after a pause plays from then on.
+        {"after a pause", Arrivals().atPace(20).atOnce(1, 500ms).atPace(50, 3ms)},
         {"the first of a new recording", Arrivals().atOnce(10, 0ms).atPace(20)},
     };
     for (const auto& [name, arrivals] : cases) {
@@ -75,16 +84,16 @@ TEST(HeldBackSound, SoundThatKeepsPaceIsAllHandedOn) {
     }
 }
 
-// A device whose clock runs 1 % fast brings a little more than the wall clock's pace, for good.
-TEST(HeldBackSound, ADeviceThatRunsFastLosesNothing) {
-    HeldBackSound heldBack;
-    Base::Uptime arrival;
-    int late = 0;
-    for (int index = 0; index < 10'000; ++index) {
-        arrival += 9'900us;
-        late += heldBack.isTooLate(fragment, arrival) ? 1 : 0;
+// A device whose clock runs 1 % fast or slow brings a little more or less than the wall clock's pace, for good: nothing
+// of it is lost, and of what it brings at once after half a second held back, the newest still goes on.
+TEST(HeldBackSound, ADeviceThatRunsFastOrSlowIsFollowed) {
+    for (const Base::Duration pace : {9'900us, 10'100us}) {
+        Arrivals arrivals;
+        arrivals.waits.assign(10'000, pace);
+        EXPECT_EQ(tooLate(arrivals), std::vector<int>()) << pace.count();
+        arrivals.atOnce(50, 500ms).atPace(10);
+        EXPECT_EQ(tooLate(arrivals), range(10'001, 10'047)) << pace.count();
     }
-    EXPECT_EQ(late, 0);
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "Platform/Linux/Sound/HeldBackSound.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace Platform {
 namespace {
@@ -13,30 +12,23 @@ constexpr Base::Duration longestWait = 100ms;
 } // namespace
 
 bool HeldBackSound::isTooLate(Base::Duration length, Base::Uptime arrival) {
-    if (!end_) {
-        end_ = arrival;
-        lastArrival_ = arrival;
-        return false;
-    }
-    const Base::Duration wait = arrival - std::exchange(lastArrival_, arrival);
-    end_ = std::min(*end_ + length, arrival);
-    const Base::Duration behind = arrival - *end_;
+    const Base::Duration wait = end_ ? arrival - lastArrival_ : Base::Duration();
+    lastArrival_ = arrival;
+    end_ = end_ ? std::min(*end_ + length, arrival) : arrival;
     if (wait > longestWait) {
         // Held back, or the first of what comes after a pause: only what follows tells which.
         isCatchingUp_ = true;
         return false;
     }
-    if (!isCatchingUp_) {
-        return false;
-    }
-    // What was held back comes far faster than it plays.
-    if (wait >= length / 2) {
-        // At its own pace: new sound after a pause, which plays from now on.
+    // What was held back comes faster than it plays, even while the thread that takes it is kept busy by other
+    // streams' backlogs; new sound after a pause comes at its own pace, and plays from now on. A chunk of that which
+    // comes early is taken for held back.
+    if (!isCatchingUp_ || wait >= length) {
         isCatchingUp_ = false;
         end_ = arrival;
         return false;
     }
-    isCatchingUp_ = behind > mostHandedOn;
+    isCatchingUp_ = arrival - *end_ > mostHandedOn;
     return isCatchingUp_;
 }
 

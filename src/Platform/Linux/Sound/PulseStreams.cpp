@@ -129,6 +129,7 @@ void PulseRecording::read() {
         deinterleave(samples, chunk_);
         mixStrays();
         handler_(chunk_);
+        heldBack_.handedOn(Base::UptimeClock::now());
     });
 }
 
