@@ -63,6 +63,33 @@ class Sound(SystemTest):
             level = viewer.level(440)
             self.assertAlmostEqual(level / once, 1, delta=0.3, msg=f"on {sink}: {level:.0f}, once {once:.0f}")
 
+    def test_an_application_moved_off_the_capture_and_straight_back_is_heard_once_on_PulseAudio(self):
+        self._an_application_moved_off_the_capture_and_straight_back_is_heard_once("pulseaudio")
+
+    def test_an_application_moved_off_the_capture_and_straight_back_is_heard_once_on_PipeWire(self):
+        self._an_application_moved_off_the_capture_and_straight_back_is_heard_once("pipewire")
+
+    def _an_application_moved_off_the_capture_and_straight_back_is_heard_once(self, server):
+        both = self._with_a_headset_and_a_tone(server)
+        host, viewer = both.host, both.viewer
+        both.pair_by_code()
+        wait_for(lambda: viewer.hears(440), "the application at the viewer")
+        once = viewer.level(440)
+
+        # Back within 50 ms, sooner than the capture looks at the streams; it may have set up a recording of the
+        # stream while it was away, and PipeWire tells of no move back onto a sink that plays.
+        for away in ["speakers", "headset"]:
+            levels = []
+            for round in range(10):
+                host.move_away_and_back("tone 440", away, "cavuno_capture", 0.005 * round)
+                time.sleep(2)
+                # WirePlumber may carry out the first move after the second: wherever the tone stays, it is heard once.
+                sink, level = host.sink_of("tone 440"), viewer.level(440)
+                levels.append(f"{level:.0f}" + ("" if sink == "cavuno_capture" else f" (on {sink})"))
+                self.assertEqual(host.recordings(), 1 if sink == "cavuno_capture" else 2, f"round {round} via {away}: {levels}")
+                self.assertAlmostEqual(level / once, 1, delta=0.3, msg=f"round {round} via {away}: {levels}")
+            print(f"once {once:.0f}; away to {away} and back: {', '.join(levels)}")
+
 
 if __name__ == "__main__":
     main()

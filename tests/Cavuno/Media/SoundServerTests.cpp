@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -48,9 +49,18 @@ struct Application {
     /// Captures, and sends the sound straight to `viewer` if there is one.
     void share(Application* viewer = nullptr) {
         capture = sound.start([this, viewer](const Platform::PlanarSamples& chunk) {
-            for (WimbraKit::Messages::Any& message : encoder.encode(chunk, WimbraKit::wallClockMicros())) {
+            const std::uint64_t now = WimbraKit::wallClockMicros();
+            longestWait = std::max(longestWait.load(), lastChunkMicros != 0 ? now - lastChunkMicros : 0);
+            lastChunkMicros = now;
+            for (WimbraKit::Messages::Any& message : encoder.encode(chunk, now)) {
+                auto& frame = std::get<WimbraKit::Messages::AudioFrame>(message);
+                // The clock follows a slip by a little at a time, far less than this.
+                constexpr std::uint64_t frameMicros = 20'000;
+                constexpr std::uint64_t leeway = 1'000;
+                overlaps += lastPtsMicros != 0 && frame.header.ptsMicros + leeway < lastPtsMicros + frameMicros ? 1 : 0;
+                lastPtsMicros = frame.header.ptsMicros;
                 if (viewer != nullptr) {
-                    viewer->player.enqueue(std::get<WimbraKit::Messages::AudioFrame>(std::move(message)));
+                    viewer->player.enqueue(std::move(frame));
                 }
             }
             ++chunks;
@@ -74,6 +84,11 @@ struct Application {
     AudioEncoder encoder{codec};
     std::atomic<int> chunks = 0;
     std::atomic<bool> hasCapturedSound = false;
+    /// Frames whose time lies less than a frame after that of the one before, and the longest wait for a chunk.
+    std::atomic<int> overlaps = 0;
+    std::atomic<std::uint64_t> longestWait = 0;
+    std::uint64_t lastChunkMicros = 0;
+    std::uint64_t lastPtsMicros = 0;
     std::unique_ptr<Platform::SoundStream> capture;
     static constexpr std::ptrdiff_t recentLength = Platform::soundSampleRate / 10;
     std::mutex recentMutex;
@@ -277,6 +292,100 @@ TEST_P(SoundServerTest, AnApplicationMovedToAndFroIsHeardOnceAfterEveryMove) {
     for (const auto& [move, levels] : byMove) {
         std::cout << fmt::format("{:34} captured {:.3f}..{:.3f}, viewer {:.3f}..{:.3f}\n", move, levels.lowest,
                                  levels.highest, levels.viewerLowest, levels.viewerHighest);
+    }
+    host->capture.reset();
+    host->mute.restore();
+}
+
+// A move away and straight back, each quicker than the look at the streams: the capture may have set up a recording of
+// the stream while it was away, and PipeWire tells of no move back onto the capture sink.
+TEST_P(SoundServerTest, AnApplicationMovedAwayAndStraightBackIsHeardOnce) {
+    constexpr int rounds = 10;
+    startHost();
+    host->share();
+    host->mute.muteDefaultOutput();
+    const auto tone = hostServer.playTone(hostTone, "cavuno_capture", "moving");
+    ASSERT_TRUE(eventually([&] { return recordings() == 1 && host->capturedLevel(hostTone) > 0.4; }));
+    std::string stream;
+    for (const auto& found : Base::Json::parse(hostServer.control({"--format=json", "list", "sink-inputs"}))) {
+        if (found["properties"].value("application.name", "") == "moving") {
+            stream = std::to_string(found["index"].get<int>());
+        }
+    }
+    ASSERT_FALSE(stream.empty());
+
+    int backOnTheCapture = 0;
+    for (int round = 0; round < rounds; ++round) {
+        hostServer.control({"move-sink-input", stream, "speakers"});
+        // The capture takes in what the server told of the move meanwhile, as it would on a computer that is not
+        // kept waiting by a test.
+        (void)main.runUntil([] { return false; }, 5ms * round);
+        hostServer.control({"move-sink-input", stream, "cavuno_capture"});
+        // WirePlumber may carry out the first move after the second: wherever it stays, it is heard once.
+        const auto isHeardOnce = [&] {
+            const double level = host->capturedLevel(hostTone);
+            return recordings() == (hostServer.sinkOf("moving") == "cavuno_capture" ? 1 : 2) && level > 0.4 &&
+                   level < 0.6;
+        };
+        EXPECT_TRUE(Testing::eventually(
+            [&] {
+                main.runOnce();
+                return isHeardOnce();
+            },
+            2s))
+            << "round " << round << ": " << recordings() << " recordings, level " << host->capturedLevel(hostTone)
+            << " on " << hostServer.sinkOf("moving").value_or("nothing");
+        (void)main.runUntil([] { return false; }, 500ms);
+        EXPECT_TRUE(isHeardOnce()) << "round " << round << ": " << recordings() << " recordings, level "
+                                   << host->capturedLevel(hostTone);
+        backOnTheCapture += hostServer.sinkOf("moving") == "cavuno_capture" ? 1 : 0;
+    }
+    std::cout << backOnTheCapture << " of " << rounds << " rounds ended on the capture sink\n";
+    host->capture.reset();
+    host->mute.restore();
+}
+
+// A server busy elsewhere holds back what it records and then hands it all over at once: PipeWire's whenever a
+// recording at a low rate begins, as a volume control's level meters make them; PulseAudio's when it is kept waiting.
+// Given times as though it had just been played, that sound overlapped what came before, and the viewer dropped it and
+// more. Only a gap is left, and every application, on the capture sink or on a device of its own, is heard after it.
+TEST_P(SoundServerTest, SoundThatTheServerHeldBackGivesNoFramesThatOverlapAndEveryApplicationIsHeardAfterIt) {
+    hostServer.addSink("headset");
+    startHostAndViewer();
+    host->mute.muteDefaultOutput();
+    const auto onTheCapture = hostServer.playTone(hostTone, "cavuno_capture", "captured");
+    const auto elsewhere = hostServer.playTone(otherTone, "headset", "elsewhere");
+    const auto isWhole = [&] {
+        return std::ranges::all_of(std::array{hostTone, otherTone}, [&](double hertz) {
+            const double level = host->capturedLevel(hertz);
+            return level > 0.45 && level < 0.55;
+        });
+    };
+    ASSERT_TRUE(eventually(isWhole));
+
+    for (int round = 0; round < 4; ++round) {
+        // Not what came before, such as a wait of this process's own.
+        (void)main.runUntil([] { return false; }, 300ms);
+        host->overlaps = 0;
+        host->longestWait = 0;
+        if (hostServer.kind() == Kind::pipeWire) {
+            const Testing::Process meter({
+                .arguments = {"parec", "--device=headset.monitor", "--rate=25", "--channels=1", "--format=float32le"},
+                .environment = hostServer.environment(),
+            });
+            (void)main.runUntil([] { return false; }, 1s);
+        } else {
+            hostServer.signal(SIGSTOP);
+            std::this_thread::sleep_for(500ms);
+            hostServer.signal(SIGCONT);
+        }
+        // Soon after it plays on, everything is heard at its level again.
+        (void)main.runUntil([] { return false; }, 300ms);
+        EXPECT_TRUE(isWhole()) << "round " << round << ": " << host->capturedLevel(hostTone) << ", "
+                               << host->capturedLevel(otherTone);
+        std::cout << fmt::format("round {}: held back for {} ms, {} frames overlap\n", round, host->longestWait / 1000,
+                                 host->overlaps.load());
+        EXPECT_EQ(host->overlaps, 0) << "round " << round;
     }
     host->capture.reset();
     host->mute.restore();

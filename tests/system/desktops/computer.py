@@ -200,6 +200,18 @@ class Computer(contextlib.ExitStack):
 
         wait_for(move, f"{name} to move to {sink}")
 
+    def move_away_and_back(self, name, away, back, pause):
+        """Moves the stream of the application `name` to `away` and, `pause` seconds later, back to `back`, as a quick
+        hand does in a volume control."""
+        stream = wait_for(lambda: self._stream_of(name), f"the stream of {name}")
+        moves = 'pactl move-sink-input "$0" "$1" && sleep "$3" && pactl move-sink-input "$0" "$2"'
+        self.run("sh", "-c", moves, stream["index"], away, back, pause)
+
+    def recordings(self):
+        """How many streams Cavuno records."""
+        streams = json.loads(self.run("pactl", "--format=json", "list", "source-outputs"))
+        return sum(stream["properties"].get("media.name") == "Shared sound" for stream in streams)
+
     def sink_of(self, name):
         """The sink on which the application `name` plays."""
         stream = self._stream_of(name)

@@ -30,9 +30,12 @@ void storeHasIndex(pa_context*, std::uint32_t index, void* result) {
     *static_cast<bool*>(result) = index != PA_INVALID_INDEX;
 }
 
-void storeDefaultSink(pa_context*, const pa_server_info* info, void* state) {
+void storeServer(pa_context*, const pa_server_info* info, void* data) {
     if (info != nullptr) {
-        static_cast<PulseState*>(state)->defaultSink = text(info->default_sink_name);
+        auto& state = *static_cast<PulseState*>(data);
+        state.defaultSink = text(info->default_sink_name);
+        // Not a server that only speaks its protocol, and names itself after it.
+        state.tellsOfEveryMove = text(info->server_name) == "pulseaudio";
     }
 }
 
@@ -103,7 +106,7 @@ PulseConnection::~PulseConnection() {
 std::optional<PulseState> PulseConnection::query() {
     PulseState state;
     const bool isComplete =
-        perform([&](pa_context* context) { return pa_context_get_server_info(context, storeDefaultSink, &state); }) &&
+        perform([&](pa_context* context) { return pa_context_get_server_info(context, storeServer, &state); }) &&
         perform([&](pa_context* context) { return pa_context_get_sink_info_list(context, storeSink, &state); }) &&
         perform([&](pa_context* context) { return pa_context_get_module_info_list(context, storeModule, &state); }) &&
         perform(
@@ -159,11 +162,18 @@ pa_context* PulseConnection::context() const {
     return context_ != nullptr && pa_context_get_state(context_) == PA_CONTEXT_READY ? context_ : nullptr;
 }
 
-void PulseConnection::watchStreams(bool isWatched) {
-    if (!isWatched || context() == nullptr) {
+void PulseConnection::watchStreams(bool isWatched, const PulseState& setUp) {
+    if (!isWatched || setUp.tellsOfEveryMove || context() == nullptr) {
         stopWatching();
         return;
     }
+    // Not what the last look found: a stream that was away when the recordings were set up, and is back when looked
+    // at, would look unmoved.
+    placed_.clear();
+    for (const PulseState::Stream& stream : setUp.streams) {
+        placed_.emplace_back(stream.index, stream.sink);
+    }
+    std::ranges::sort(placed_);
     if (watch_ != nullptr) {
         return;
     }
@@ -184,13 +194,10 @@ void PulseConnection::lookAtStreams() {
             self.placing_.emplace_back(info->index, info->sink);
             return;
         }
-        if (isLast > 0) {
-            // The first look of a watch finds nothing to compare with, and announces: the recordings were set up from
-            // a query that may be older than it.
-            if (self.placed_ != self.placing_) {
-                self.announceChange();
-            }
-            self.placed_ = std::move(self.placing_);
+        std::ranges::sort(self.placing_);
+        // The recordings are then set up anew, and the next look compares with that.
+        if (isLast > 0 && self.placed_ != self.placing_) {
+            self.announceChange();
         }
         self.placing_.clear();
     };
@@ -210,7 +217,7 @@ void PulseConnection::stopWatching() {
         pa_operation_cancel(look_);
         pa_operation_unref(std::exchange(look_, nullptr));
     }
-    placed_.reset();
+    placed_.clear();
     placing_.clear();
 }
 

@@ -44,6 +44,8 @@ struct PulseState {
     };
 
     std::string defaultSink;
+    /// PulseAudio does; a server that only speaks its protocol may not.
+    bool tellsOfEveryMove = false;
     std::vector<Sink> sinks;
     std::vector<Module> modules;
     std::vector<Stream> streams;
@@ -83,10 +85,13 @@ public:
     /// Null while there is no server. Hold the lock.
     [[nodiscard]] pa_context* context() const;
 
-    /// While watched, the streams are looked at every so often, and a change of where one plays is announced as the
-    /// server's own events are: PipeWire tells of a stream that moves onto a sink only as a change of that sink, and of
-    /// none when the sink was running already. Hold the lock; a new link is watched once this is called again.
-    void watchStreams(bool isWatched);
+    /// While watched, the streams are looked at every so often, and where one plays otherwise than in `setUp`, the
+    /// state from which the recordings were set up, that is announced as the server's own events are: PipeWire tells
+    /// of a stream that moves onto a sink only as a change of that sink, and of none when the sink was running already.
+    /// A stream moved away and straight back then looks as it did before either move, but may have been recorded on
+    /// its own while it was away. A server that tells of every move is not watched. Hold the lock; a new link is
+    /// watched once this is called again.
+    void watchStreams(bool isWatched, const PulseState& setUp);
 
 private:
     void connect();
@@ -114,8 +119,8 @@ private:
     pa_time_event* watch_ = nullptr;
     /// The look under way, or the last one.
     pa_operation* look_ = nullptr;
-    /// Each stream's number and sink, as the last look found them, and as the one under way finds them.
-    std::optional<std::vector<std::pair<std::uint32_t, std::uint32_t>>> placed_;
+    /// Each stream's number and sink, as the recordings were set up for them, and as the look under way finds them.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> placed_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> placing_;
 };
 

@@ -95,7 +95,7 @@ PulseSound::Outputs PulseSound::reconcile() {
         }
     }
     // Which streams are recorded one by one depends on where each plays.
-    connection_.watchStreams(monitor && !recordings_.empty());
+    connection_.watchStreams(monitor && !recordings_.empty(), server);
     if (outputs.speakers != std::exchange(speakers_, outputs.speakers)) {
         for (auto& playback : playbacks_) {
             playback.reportOutputChange();

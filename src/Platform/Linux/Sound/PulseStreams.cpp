@@ -121,9 +121,15 @@ void PulseRecording::keepRecording(pa_context* context, const std::string& sourc
 
 void PulseRecording::read() {
     readAll(stream_.get(), [&](std::span<const float> samples) {
+        const Base::Duration length = Base::Duration(1s) * std::ssize(samples) / soundChannels / soundSampleRate;
+        // The applications' streams were held back with it: the newest of what they bring is mixed into what follows.
+        if (heldBack_.isTooLate(length, Base::UptimeClock::now())) {
+            return;
+        }
         deinterleave(samples, chunk_);
         mixStrays();
         handler_(chunk_);
+        heldBack_.handedOn(Base::UptimeClock::now());
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/Function.h"
+#include "Platform/Linux/Sound/HeldBackSound.h"
 #include "Platform/Linux/Sound/MixedStream.h"
 #include "Platform/SoundCapture.h"
 #include "Platform/SoundPlayback.h"
@@ -44,6 +45,7 @@ private:
     SoundCapture::Handler handler_;
     PlanarSamples chunk_;
     PulseStream stream_;
+    HeldBackSound heldBack_;
     std::map<std::uint32_t, Stray> strays_;
 };
 
