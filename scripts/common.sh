@@ -221,6 +221,10 @@ run_tests() {
     # a user made there would stand in the way of the computer's own X server.
     local private_displays='[ ! -d /tmp/.X11-unix ] || mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix'
     ((EUID != 0)) || private_displays="mkdir -p -m 1777 /tmp/.X11-unix && ${private_displays#*|| }"
-    isolated+=(sh -c "ip link set lo up && { $private_displays; } && exec \"\$@\"" sh)
+    # A server of another run may so have the same number. Each server compiles every keymap that it loads into a file
+    # named after its number, in one folder of the computer's, then reads it back and deletes it: two such servers load
+    # each other's keymaps or find theirs gone, and setxkbmap or the server's start fails. They get that folder too.
+    local private_keymaps='[ ! -d /var/lib/xkb ] || mount -t tmpfs -o mode=0755 tmpfs /var/lib/xkb'
+    isolated+=(sh -c "ip link set lo up && { $private_displays; } && { $private_keymaps; } && exec \"\$@\"" sh)
     PATH=$PATH:/usr/sbin:/sbin "${isolated[@]}" ctest --test-dir "build/$preset" --parallel "$(nproc)" --output-on-failure --no-tests=error "$@"
 }

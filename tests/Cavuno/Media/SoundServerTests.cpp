@@ -141,6 +141,13 @@ protected:
 
     [[nodiscard]] bool isDiverted() const { return hostServer.defaultSink() == "cavuno_capture"; }
 
+    /// Where a server's streams play, and what its sinks and default are, for a failure to tell.
+    [[nodiscard]] static std::string layout(const TestSoundServer& server) {
+        return fmt::format("default {}\nsinks:\n{}\nstreams:\n{}\nrecordings:\n{}\n", server.defaultSink(),
+                           server.control({"list", "short", "sinks"}), server.control({"list", "short", "sink-inputs"}),
+                           server.control({"list", "short", "source-outputs"}));
+    }
+
     void expectNothingLeft(const std::string& defaultSink, const Platform::UserDefaults& defaults) const {
         EXPECT_EQ(hostServer.defaultSink(), defaultSink);
         EXPECT_EQ(hostServer.control({"list", "short", "modules"}).find("cavuno_capture"), std::string::npos);
@@ -514,8 +521,11 @@ TEST_P(SoundServerTest, BothSidesFollowTheUsersChoiceOfOutput) {
 
     hostServer.control({"set-default-sink", "headset"});
     viewerServer->control({"set-default-sink", "headset"});
-    EXPECT_TRUE(eventually([&] { return isDiverted() && hostServer.isMuted("headset") && !hostServer.isMuted(); }));
-    EXPECT_TRUE(eventuallyPlays(*viewerServer, "headset"));
+    EXPECT_TRUE(eventually([&] { return isDiverted() && hostServer.isMuted("headset") && !hostServer.isMuted(); }))
+        << "host: " << layout(hostServer);
+    EXPECT_TRUE(eventuallyPlays(*viewerServer, "headset"))
+        << "captured level " << host->capturedLevel(hostTone) << "\nhost: " << layout(hostServer)
+        << "viewer: " << layout(*viewerServer);
 
     host->mute.restore();
     EXPECT_TRUE(eventuallyPlays(hostServer, "headset"));
