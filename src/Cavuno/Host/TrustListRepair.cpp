@@ -18,13 +18,6 @@ std::string reasonFor(const std::exception& failure) {
     return dynamic_cast<const Base::Json::exception*>(&failure) ? Base::localized("it is damaged") : failure.what();
 }
 
-bool isKeyringMissing(const std::exception& failure) {
-    using StoreError = GlissarkNet::SecretKeyStore::StoreError;
-    const auto* stored = dynamic_cast<const StoreError*>(&failure);
-    return stored &&
-           (stored->kind == StoreError::Kind::missingEntitlement || stored->kind == StoreError::Kind::noMessageBus);
-}
-
 /// The list read from `storage`, with the devices approved meanwhile approved there too, and those forgotten meanwhile
 /// gone from it: a device of the stored list may have paired again and been forgotten while the list was unreadable.
 ApprovedDevices readWith(const std::shared_ptr<WimbraKit::SecureStorage>& storage, const ApprovedDevices& meanwhile,
@@ -210,7 +203,7 @@ ApprovedDevices TrustListRepair::withoutForgotten(const ApprovedDevices& devices
 
 void TrustListRepair::unreadable(const std::exception& failure) {
     state_.unreadableTrustList = reasonFor(failure);
-    state_.trustListAwaitsKeyring = isKeyringMissing(failure);
+    state_.trustListAwaitsKeyring = GlissarkNet::SecretKeyStore::StoreError::isKeyringMissing(failure);
 }
 
 void TrustListRepair::readable() {
