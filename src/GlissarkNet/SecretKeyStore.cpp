@@ -115,6 +115,11 @@ StoreError StoreError::noMessageBus() {
             Base::localized("This session has no message bus (D-Bus) through which to reach a keyring.")};
 }
 
+bool StoreError::isKeyringMissing(const std::exception& failure) {
+    const auto* stored = dynamic_cast<const StoreError*>(&failure);
+    return stored && (stored->kind == Kind::missingEntitlement || stored->kind == Kind::noMessageBus);
+}
+
 template <typename Operation>
 auto SecretKeyStore::withKeychain(Operation operation) {
     try {

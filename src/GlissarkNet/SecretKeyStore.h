@@ -30,6 +30,9 @@ public:
         [[nodiscard]] static StoreError missingEntitlement();
         /// There is no message bus by which to reach a keychain, which may well be there.
         [[nodiscard]] static StoreError noMessageBus();
+        /// Whether `failure` says that no keychain can be reached at all, rather than that one failed: then nothing
+        /// can be read again or stored anew until there is one.
+        [[nodiscard]] static bool isKeyringMissing(const std::exception& failure);
 
         Kind kind;
 

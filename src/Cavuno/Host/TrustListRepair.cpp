@@ -18,19 +18,22 @@ std::string reasonFor(const std::exception& failure) {
     return dynamic_cast<const Base::Json::exception*>(&failure) ? Base::localized("it is damaged") : failure.what();
 }
 
-bool isKeyringMissing(const std::exception& failure) {
-    using StoreError = GlissarkNet::SecretKeyStore::StoreError;
-    const auto* stored = dynamic_cast<const StoreError*>(&failure);
-    return stored &&
-           (stored->kind == StoreError::Kind::missingEntitlement || stored->kind == StoreError::Kind::noMessageBus);
-}
-
-/// The list read from `storage`, with the devices approved meanwhile approved there too.
-ApprovedDevices readWith(const std::shared_ptr<WimbraKit::SecureStorage>& storage, const ApprovedDevices& meanwhile) {
+/// The list read from `storage`, with the devices approved meanwhile approved there too, and those forgotten meanwhile
+/// gone from it: a device of the stored list may have paired again and been forgotten while the list was unreadable.
+ApprovedDevices readWith(const std::shared_ptr<WimbraKit::SecureStorage>& storage, const ApprovedDevices& meanwhile,
+                         std::set<std::string>& forgottenMeanwhile) {
     ApprovedDevices read(storage);
     for (const WimbraKit::ApprovedDevice& device : meanwhile.devices()) {
         read.approve(device);
     }
+    for (const std::string& nodeID : forgottenMeanwhile) {
+        if (read.contains(nodeID)) {
+            if (const std::optional<std::runtime_error> failure = read.forget(nodeID)) {
+                throw *failure;
+            }
+        }
+    }
+    forgottenMeanwhile.clear();
     return read;
 }
 
@@ -50,27 +53,29 @@ void TrustListRepair::cannotRead(const std::exception& failure) {
 
 template <typename Work>
 auto TrustListRepair::onKeyring(Work work) {
-    using Result = std::invoke_result_t<Work&, ApprovedDevices&>;
+    using Result = std::invoke_result_t<Work&, ApprovedDevices&, std::set<std::string>&>;
     if (!stored_) {
         // From now on only the keyring's thread touches it.
         stored_ = std::make_shared<ApprovedDevices>(*state_.approvedDevices);
     }
     const Base::Future<Result> result;
-    services_.keyring.post([result, stored = stored_, work = std::move(work)]() mutable {
-        try {
-            result.resolve(work(*stored));
-        } catch (const std::exception&) {
-            result.reject(std::current_exception());
-        }
-    });
+    services_.keyring.post(
+        [result, stored = stored_, forgotten = forgottenMeanwhile_, work = std::move(work)]() mutable {
+            try {
+                result.resolve(work(*stored, *forgotten));
+            } catch (const std::exception&) {
+                result.reject(std::current_exception());
+            }
+        });
     return result;
 }
 
 Base::Task<> TrustListRepair::change(std::function<void(ApprovedDevices&)> edit) {
-    const auto changed = onKeyring([edit = std::move(edit)](ApprovedDevices& stored) {
+    const auto changed = onKeyring([edit = std::move(edit)](ApprovedDevices& stored, std::set<std::string>& forgotten) {
         ApprovedDevices copy = stored;
         edit(copy);
         stored = copy;
+        std::erase_if(forgotten, [&](const std::string& nodeID) { return copy.contains(nodeID); }); // Paired again.
         return copy;
     });
     // Taken also when the caller stops waiting, since the keyring has it.
@@ -89,10 +94,14 @@ Base::Task<> TrustListRepair::change(std::function<void(ApprovedDevices&)> edit)
 void TrustListRepair::forget(const std::string& nodeID, Failed failed) {
     forgotten_.insert(nodeID);
     state_.approvedDevices = withoutForgotten(*state_.approvedDevices);
-    const auto stored = onKeyring([nodeID](ApprovedDevices& stored) {
-        std::optional<std::runtime_error> failure = stored.forget(nodeID);
-        return std::pair(stored, std::move(failure));
-    });
+    const auto stored =
+        onKeyring([nodeID, meanwhile = meanwhile_](ApprovedDevices& stored, std::set<std::string>& forgotten) {
+            if (meanwhile && stored.storage() == meanwhile) {
+                forgotten.insert(nodeID);
+            }
+            std::optional<std::runtime_error> failure = stored.forget(nodeID);
+            return std::pair(stored, std::move(failure));
+        });
     tasks_.spawn([this, nodeID, stored, failed = std::move(failed)]() -> Base::Task<> {
         const auto [list, failure] = co_await stored.take();
         forgotten_.erase(forgotten_.find(nodeID));
@@ -107,13 +116,14 @@ void TrustListRepair::readAgain(Failed failed) {
     if (!*state_.unreadableTrustList) {
         return;
     }
-    const auto read = onKeyring([storage = storedList(), meanwhile = meanwhile_](ApprovedDevices& stored) {
-        // An earlier call may have read it.
-        if (stored.storage() == meanwhile) {
-            stored = readWith(storage, stored);
-        }
-        return stored;
-    });
+    const auto read = onKeyring(
+        [storage = storedList(), meanwhile = meanwhile_](ApprovedDevices& stored, std::set<std::string>& forgotten) {
+            // An earlier call may have read it.
+            if (stored.storage() == meanwhile) {
+                stored = readWith(storage, stored, forgotten);
+            }
+            return stored;
+        });
     tasks_.spawn([this, read, failed = std::move(failed)]() -> Base::Task<> {
         try {
             state_.approvedDevices = withoutForgotten(co_await read.take());
@@ -142,27 +152,28 @@ void TrustListRepair::startAnew(Failed failed) {
     }
     const std::string aside =
         std::string(listAccount) + Base::formatUTC(services_.executor.date(), ".unreadable-%Y%m%d-%H%M%S");
-    const auto started = onKeyring(
-        [&secrets = services_.secrets, storage = storedList(), meanwhile = meanwhile_, aside](ApprovedDevices& stored) {
-            if (stored.storage() != meanwhile) {
-                return std::pair(stored, false);
-            }
-            // The list may have come back, and then there is nothing to replace.
-            try {
-                stored = readWith(storage, stored);
-                return std::pair(stored, false);
-            } catch (const std::exception&) {
-                // It is still unreadable.
-            }
-            // What cannot be read cannot be kept aside either: then it stays where it is.
-            const std::optional<Base::Bytes> unreadable = storage->read();
-            if (unreadable) {
-                KeychainItem(secrets, std::string(Base::hostSubsystem), aside).write(*unreadable);
-            }
-            storage->write(meanwhile->data.value_or(Base::toBytes("[]")));
-            stored = ApprovedDevices(storage);
-            return std::pair(stored, unreadable.has_value());
-        });
+    const auto started = onKeyring([&secrets = services_.secrets, storage = storedList(), meanwhile = meanwhile_,
+                                    aside](ApprovedDevices& stored, std::set<std::string>& forgotten) {
+        if (stored.storage() != meanwhile) {
+            return std::pair(stored, false);
+        }
+        // The list may have come back, and then there is nothing to replace.
+        try {
+            stored = readWith(storage, stored, forgotten);
+            return std::pair(stored, false);
+        } catch (const std::exception&) {
+            // It is still unreadable.
+        }
+        // What cannot be read cannot be kept aside either: then it stays where it is.
+        const std::optional<Base::Bytes> unreadable = storage->read();
+        if (unreadable) {
+            KeychainItem(secrets, std::string(Base::hostSubsystem), aside).write(*unreadable);
+        }
+        storage->write(meanwhile->data.value_or(Base::toBytes("[]")));
+        stored = ApprovedDevices(storage);
+        forgotten.clear();
+        return std::pair(stored, unreadable.has_value());
+    });
     tasks_.spawn([this, started, aside, failed = std::move(failed)]() -> Base::Task<> {
         try {
             const auto [list, isKeptAside] = co_await started.take();
@@ -192,7 +203,7 @@ ApprovedDevices TrustListRepair::withoutForgotten(const ApprovedDevices& devices
 
 void TrustListRepair::unreadable(const std::exception& failure) {
     state_.unreadableTrustList = reasonFor(failure);
-    state_.trustListAwaitsKeyring = isKeyringMissing(failure);
+    state_.trustListAwaitsKeyring = GlissarkNet::SecretKeyStore::StoreError::isKeyringMissing(failure);
 }
 
 void TrustListRepair::readable() {

@@ -45,7 +45,8 @@ public:
     void startAnew(Failed failed);
 
 private:
-    /// Runs `work` on the keyring's thread with the list as stored there, after the work posted before it.
+    /// Runs `work` on the keyring's thread with the list as stored there and the devices forgotten while it could not
+    /// be read, after the work posted before it.
     template <typename Work>
     auto onKeyring(Work work);
     /// The list less the devices forgotten since it was stored.
@@ -58,6 +59,8 @@ private:
     std::shared_ptr<WimbraKit::MemoryStorage> meanwhile_;
     /// The list as the keyring's thread last stored it, made from the one in memory at the first change.
     std::shared_ptr<WimbraKit::ApprovedDevices> stored_;
+    /// Those forgotten while the stored list could not be read, which it may hold still. Keyring's thread only.
+    std::shared_ptr<std::set<std::string>> forgottenMeanwhile_ = std::make_shared<std::set<std::string>>();
     /// Those no longer trusted, though the stored list may still hold them.
     std::multiset<std::string> forgotten_;
     Base::TaskScope tasks_;

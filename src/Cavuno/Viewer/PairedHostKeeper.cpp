@@ -104,12 +104,17 @@ void PairedHostKeeper::startAnew(std::function<void(const std::string& why)> fai
                 stored.reject(std::current_exception());
             }
         });
-    saving_.spawn([this, stored, failed = std::move(failed)]() -> Base::Task<> {
+    saving_.spawn([this, stored, failed = std::move(failed), meanwhile = *list_.hosts]() -> Base::Task<> {
         try {
             const std::vector<PairedHost> storedAnew = co_await stored.take();
-            // Computers paired while it was stored are saved with it now.
+            // Computers unpaired while it was stored stay unpaired, and those paired meanwhile are saved with it now.
+            std::vector<PairedHost> kept = storedAnew;
+            std::erase_if(kept, [&](const PairedHost& host) {
+                const auto isHost = [&](const PairedHost& other) { return other.id == host.id; };
+                return std::ranges::any_of(meanwhile, isHost) && std::ranges::none_of(*list_.hosts, isHost);
+            });
             const std::vector<PairedHost> merged =
-                PairedHostList::startedAnew(encodePairedHosts(storedAnew), *list_.hosts, {});
+                PairedHostList::startedAnew(encodePairedHosts(kept), *list_.hosts, {});
             list_.storedAnew(storedAnew);
             if (list_.hosts.set(merged)) {
                 savePairedHosts(Author::user);

@@ -3,6 +3,7 @@
 #include "Base/NaturalOrder.h"
 #include "Base/Strings.h"
 #include "Cavuno/Viewer/ClientLog.h"
+#include "GlissarkNet/SecretKeyStore.h"
 
 #include <algorithm>
 
@@ -17,10 +18,11 @@ void PairedHostList::load() {
         if (const auto stored = storage_.read()) {
             hosts = WimbraKit::decodePairedHosts(*stored);
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& failure) {
         // The error is not logged, since a parser's message quotes what it read.
         browserLog.error("The paired computers could not be read");
         isUnreadable_ = true;
+        awaitsKeyring_ = GlissarkNet::SecretKeyStore::StoreError::isKeyringMissing(failure);
     }
 }
 
@@ -50,6 +52,7 @@ std::vector<WimbraKit::PairedHost> PairedHostList::startedAnew(const std::option
 void PairedHostList::storedAnew(std::vector<WimbraKit::PairedHost> stored) {
     hosts = std::move(stored);
     isUnreadable_ = false;
+    awaitsKeyring_ = false;
 }
 
 Base::Bytes PairedHostList::toSave() const {

@@ -32,6 +32,8 @@ public:
     [[nodiscard]] Base::Bytes toSave() const;
     /// Whether the stored list could not be read, and so is left as it is.
     [[nodiscard]] bool isUnreadable() const { return isUnreadable_; }
+    /// Whether it could not be read for want of a keyring, which starting anew cannot help.
+    [[nodiscard]] bool awaitsKeyring() const { return awaitsKeyring_; }
     /// What starting anew stores, on any thread: the hosts of the stored list, with those paired meanwhile added; or,
     /// if the stored list is still damaged, only those paired meanwhile, after its bytes were given to `keepAside`.
     [[nodiscard]] static std::vector<WimbraKit::PairedHost>
@@ -45,6 +47,7 @@ private:
 
     WimbraKit::SecureStorage& storage_;
     bool isUnreadable_ = false;
+    bool awaitsKeyring_ = false;
 };
 
 } // namespace Cavuno

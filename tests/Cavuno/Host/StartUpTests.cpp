@@ -148,16 +148,19 @@ TEST_F(HostStartUp, PairingsMadeWhileTheTrustListIsUnreadableAreKeptOnceTheUserS
     EXPECT_EQ(*model().unreadableTrustList, std::nullopt);
 }
 
-TEST_F(HostStartUp, ATrustListThatComesBackTakesThePairingsMadeMeanwhile) {
-    struct FlakyKeychain : FakeKeychain {
-        std::optional<Base::Bytes> read(const ItemName& name) override {
-            if (name == trustList && isFailing) {
-                throw refusal;
-            }
-            return FakeKeychain::read(name);
+/// Refuses to read the list of approved devices while `isFailing` is set.
+struct FlakyKeychain : FakeKeychain {
+    std::optional<Base::Bytes> read(const ItemName& name) override {
+        if (name == trustList && isFailing) {
+            throw refusal;
         }
-        bool isFailing = true;
-    } keychain;
+        return FakeKeychain::read(name);
+    }
+    bool isFailing = true;
+};
+
+TEST_F(HostStartUp, ATrustListThatComesBackTakesThePairingsMadeMeanwhile) {
+    FlakyKeychain keychain;
     const std::string tablet = rig.approve("Tablet");
     keychain.items = rig.keychain.items;
     rig.start(keychain);
@@ -173,6 +176,41 @@ TEST_F(HostStartUp, ATrustListThatComesBackTakesThePairingsMadeMeanwhile) {
     rig.start();
     EXPECT_THAT(model().approvedDevices->devices(), ElementsAre(testing::Field(&ApprovedDevice::nodeID, phone),
                                                                 testing::Field(&ApprovedDevice::nodeID, tablet)));
+}
+
+// A device of the stored list that pairs again while the list cannot be read, and is then forgotten, is not brought
+// back by the stored list once it can be read, whether it is read again or the user starts it anew.
+TEST_F(HostStartUp, ADeviceForgottenWhileTheTrustListIsUnreadableStaysForgottenOnceItComesBack) {
+    const std::function<void(TrustListRepair&)> comingBack[] = {
+        [](TrustListRepair& repair) { repair.readAgain({}); },
+        [](TrustListRepair& repair) { repair.startAnew({}); },
+    };
+    for (const auto& comeBack : comingBack) {
+        rig.keychain.items.clear();
+        const std::string tablet = rig.approve("Tablet");
+        FlakyKeychain keychain;
+        keychain.items = rig.keychain.items;
+        rig.start(keychain);
+        ASSERT_THAT(*model().unreadableTrustList, Optional(HasSubstr("refused")));
+        ScriptedViewer& again = rig.connect(tablet);
+        again.hello("Tablet");
+        model().newPairingOffer();
+        again.pair(model().pairingInvite().value().token);
+        settle();
+        ASSERT_TRUE(model().approvedDevices->contains(tablet));
+        model().forget(tablet);
+        settle();
+
+        keychain.isFailing = false;
+        comeBack(model().trustListRepair());
+        settle();
+        EXPECT_EQ(*model().unreadableTrustList, std::nullopt);
+        EXPECT_FALSE(model().approvedDevices->contains(tablet));
+        EXPECT_FALSE(rig.node->approvedNodeIDs().contains(tablet));
+        rig.keychain.items = keychain.items;
+        rig.start();
+        EXPECT_FALSE(model().approvedDevices->contains(tablet));
+    }
 }
 
 TEST_F(HostStartUp, AnObsoleteItemThatCannotBeDeletedDoesNotCostTheTrustList) {

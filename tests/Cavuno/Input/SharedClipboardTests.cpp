@@ -128,6 +128,26 @@ TEST_F(ClipboardSharing, ASecretFromLongAgoIsStillKnown) {
     EXPECT_EQ(poll(), marker);
 }
 
+// The looks at memory below prove something only if a copy that is there is found: one still held, one in memory given
+// back unwiped, and one in UTF-32.
+TEST(LookAtOwnMemory, FindsACopyThatIsHeldOrGivenBackUnwiped) {
+    const Testing::DisguisedSecret secret("E9M83FEI8Oon5IGSR4nhEvkgL5:WSdQBETZRTlRb7Kfedo");
+    std::string held = secret.reveal();
+    EXPECT_FALSE(Testing::placesHolding(secret, telling).empty());
+    Base::wipe(held);
+    EXPECT_EQ(Testing::placesHolding(secret, telling), std::vector<std::string>());
+
+    std::optional<std::string> givenBack = secret.reveal();
+    givenBack.reset();
+    EXPECT_FALSE(Testing::placesHolding(secret, telling).empty());
+
+    const Testing::DisguisedSecret scalars = secret.asUTF32();
+    std::u32string utf32(secret.disguised().size(), U'\0');
+    std::ranges::transform(secret.disguised(), utf32.begin(), [](char byte) { return char32_t(byte - 1); });
+    EXPECT_FALSE(Testing::placesHolding(scalars, 4 * telling).empty());
+    Base::wipe({reinterpret_cast<char*>(utf32.data()), utf32.size() * sizeof(char32_t)});
+}
+
 class ClipboardOnX11 : public testing::Test {
 protected:
     ClipboardOnX11() { EXPECT_EQ(poll(), marker); }

@@ -171,6 +171,27 @@ TEST_F(PairedList, AListThatCouldNotBeReadIsStartedAnewOnlyAtTheUsersWordAndKept
     EXPECT_EQ(paired().size(), 2);
 }
 
+// The list is stored anew on the keyring's thread, and a computer that the user unpairs meanwhile is not brought back
+// by what was stored.
+TEST_F(PairedList, AComputerUnpairedWhileTheListIsStoredAnewStaysUnpaired) {
+    rig.quit();
+    rig.storePaired({rig.makeHost("Precious").record()});
+    rig.keychain.items[listItem].push_back('}');
+    EXPECT_TRUE(paired().empty());
+    model().pair(host.invite());
+    host.answer();
+    host.greet();
+    host.sendPaired();
+    ASSERT_EQ(paired().size(), 1);
+
+    model().startPairedHostsAnew({});
+    model().unpair(host.id);
+    executor.runUntilIdle();
+    EXPECT_TRUE(paired().empty());
+    EXPECT_TRUE(rig.storedPaired().empty());
+    EXPECT_FALSE(*model().saveError);
+}
+
 struct Wallpapers : ViewerTest {
     Messages::Wallpaper wallpaper(std::uint32_t revision, int width) {
         const Platform::Bitmap picture{{width, 8}, std::vector(static_cast<std::size_t>(width) * 8, 0xFF336699)};

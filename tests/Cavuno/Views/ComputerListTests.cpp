@@ -152,6 +152,23 @@ TEST_F(ComputerListTest, UnpairsByKeyboardAndSaysWhenThatWasNotSaved) {
     EXPECT_TRUE(findElement(rig.window, *rig.model().saveError.get()));
 }
 
+// Without a keyring, or a message bus to reach one by, there is nowhere to store a new list.
+TEST_F(ComputerListTest, AnUnreadableListOffersToStartAnewOnlyWhereAKeyringIsReached) {
+    using Kind = Platform::KeychainError::Kind;
+    const std::pair<const char*, std::optional<Kind>> cases[] = {
+        {"damaged", std::nullopt}, {"no keyring", Kind::unavailable}, {"no message bus", Kind::unreachable}};
+    for (const auto& [named, missing] : cases) {
+        ConnectTabRig viewer{executor, stage};
+        viewer.system.keychain.items[{"llc.hollbet.wimbra.client", "pairedHosts"}] = Base::toBytes("damaged");
+        if (missing) {
+            viewer.system.keychain.failure = Platform::KeychainError(*missing, "none");
+        }
+        viewer.open();
+        EXPECT_TRUE(findElement(viewer.window, "Your paired computers couldn’t be read*")) << named;
+        EXPECT_EQ(findElement(viewer.window, "Start a New List…") != nullptr, !missing) << named;
+    }
+}
+
 TEST_F(ComputerListTest, ALinkIsCheckedBeforeItIsOffered) {
     ScriptedHost self = rig.system.makeHost("Myself");
     self.nodeID = rig.system.node->nodeID();

@@ -47,7 +47,8 @@ QWidget* saveErrorLine(ClientModel& model, const std::optional<std::string>& err
         return nullptr;
     }
     QWidget* line = Style::label("exclamationmark.triangle.fill", *error, {.color = Colors::danger, .lines = 4});
-    if (model.pairedHosts().isUnreadable()) {
+    // Without a keyring there is nowhere to store a new list.
+    if (model.pairedHosts().isUnreadable() && !model.pairedHosts().awaitsKeyring()) {
         line = column({.spacing = 6}, {line, row({}, {spacer(), button(localized("Start a New List…"),
                                                                        [&model] { confirmStartingAnew(model); },
                                                                        {.size = ControlSize::small})})});
