@@ -156,7 +156,10 @@ void HostPairing::finishPairRequest(Session& session, Outcome outcome) {
 
 Base::Task<> HostPairing::completePairing(Session& session, std::string ticket, bool opensWindow) {
     const bool isFirstDevice = host_.state.approvedDevices->devices().empty();
-    if (!co_await approve(session)) {
+    session.isSavingPairing = true;
+    const bool isSaved = co_await approve(session);
+    session.isSavingPairing = false;
+    if (!isSaved) {
         co_return;
     }
     settled(session.nodeID);

@@ -57,6 +57,8 @@ public:
 
     std::optional<WimbraKit::PairRequestHandshake> pairRequest;
     bool holdsPairGate = false;
+    /// Its pairing was accepted, and the trust list that approves it is being saved.
+    bool isSavingPairing = false;
 
     // What the viewer has asked for.
     std::optional<std::string> keyboardLayout;

@@ -16,6 +16,11 @@ bool SessionDispatch::handleStranger(Session& session, const Message& message) {
     if (session.isLeaving()) {
         return true;
     }
+    // Its pairing was accepted and waits for the keyring, which may take a while: what the viewer says meanwhile, such
+    // as the ping that it sends every second, is no stranger's. It is admitted, and heard, once the pairing is saved.
+    if (session.isSavingPairing) {
+        return true;
+    }
     if (!session.name) {
         if (const auto* hello = message.as<Messages::Hello>()) {
             return negotiate(session, *hello);

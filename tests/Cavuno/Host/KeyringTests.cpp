@@ -107,6 +107,31 @@ TEST(HostOnTheKeyring, ChangesThatWaitForTheKeyringLandInTheOrderMade) {
                 ElementsAre(testing::Field(&ApprovedDevice::name, "Tablet")));
 }
 
+// A viewer pings once a second from the start. While the keyring holds the write of its pairing, it is neither a
+// stranger to turn away for that ping nor approved yet: it is paired once the write is done.
+TEST(HostOnTheKeyring, APingWhilePairingIsSavedLeavesThePairingToFinish) {
+    const CapturedLog log;
+    HeldKeychain keychain;
+    Base::EventLoop loop;
+    HostRig rig(loop);
+    Base::EventThread keyringThread("test.keyring");
+    rig.keyringThread = &keyringThread;
+    rig.start(keychain);
+    ASSERT_TRUE(loop.runUntil([&] { return rig.node != nullptr; }, 30s));
+
+    keychain.hold();
+    ScriptedViewer& phone = rig.pairByLink("Phone");
+    phone.send(Messages::Ping{.nonce = 1});
+    EXPECT_FALSE(phone.isClosed());
+    EXPECT_FALSE(rig.model().approvedDevices->contains(phone.nodeID()));
+    keychain.release();
+
+    ASSERT_TRUE(loop.runUntil([&] { return rig.model().approvedDevices->contains(phone.nodeID()); }, 30s));
+    EXPECT_FALSE(phone.isClosed());
+    EXPECT_FALSE(phone.expect<Messages::Paired>().ticket.empty());
+    keyringThread.stop();
+}
+
 /// Starts out on a keychain in memory, and is moved to another for the calls under test.
 class MovedKeychain : public Platform::Keychain {
 public:
