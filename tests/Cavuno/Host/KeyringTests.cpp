@@ -78,17 +78,25 @@ struct HeldKeychain : FakeKeychain {
     bool isHolding = false;
 };
 
-// Two pairings and a forgetting while the keyring holds the first write: each change starts from the list as the one
-// before stored it, and the forgotten device is neither trusted meanwhile nor brought back by the write before it.
-TEST(HostOnTheKeyring, ChangesThatWaitForTheKeyringLandInTheOrderMade) {
+/// A host whose keychain can be held, with a keyring thread of its own that stops before the rig goes.
+class OnAHeldKeyring : public testing::Test {
+protected:
+    void SetUp() override {
+        rig.keyringThread = &keyringThread;
+        rig.start(keychain);
+        ASSERT_TRUE(loop.runUntil([&] { return rig.node != nullptr; }, 30s));
+    }
+
     const CapturedLog log;
     HeldKeychain keychain;
     Base::EventLoop loop;
-    HostRig rig(loop);
-    Base::EventThread keyringThread("test.keyring");
-    rig.keyringThread = &keyringThread;
-    rig.start(keychain);
-    ASSERT_TRUE(loop.runUntil([&] { return rig.node != nullptr; }, 30s));
+    HostRig rig{loop};
+    Base::EventThread keyringThread{"test.keyring"};
+};
+
+// Two pairings and a forgetting while the keyring holds the first write: each change starts from the list as the one
+// before stored it, and the forgotten device is neither trusted meanwhile nor brought back by the write before it.
+TEST_F(OnAHeldKeyring, ChangesThatWaitForTheKeyringLandInTheOrderMade) {
 
     keychain.hold();
     const ScriptedViewer& phone = rig.pairByLink("Phone");
@@ -109,15 +117,7 @@ TEST(HostOnTheKeyring, ChangesThatWaitForTheKeyringLandInTheOrderMade) {
 
 // A viewer pings once a second from the start. While the keyring holds the write of its pairing, it is neither a
 // stranger to turn away for that ping nor approved yet: it is paired once the write is done.
-TEST(HostOnTheKeyring, APingWhilePairingIsSavedLeavesThePairingToFinish) {
-    const CapturedLog log;
-    HeldKeychain keychain;
-    Base::EventLoop loop;
-    HostRig rig(loop);
-    Base::EventThread keyringThread("test.keyring");
-    rig.keyringThread = &keyringThread;
-    rig.start(keychain);
-    ASSERT_TRUE(loop.runUntil([&] { return rig.node != nullptr; }, 30s));
+TEST_F(OnAHeldKeyring, APingWhilePairingIsSavedLeavesThePairingToFinish) {
 
     keychain.hold();
     ScriptedViewer& phone = rig.pairByLink("Phone");
