@@ -75,8 +75,15 @@ Base::Task<std::optional<DiscoveredHost>> HostBrowser::askAfterLost(WimbraKit::H
 }
 
 void HostBrowser::askAfter(const WimbraKit::HostPin& pin) {
-    if (const auto host = lost(pin); host && isPaired(pin)) {
-        discovery_.askAfterLost(host->endpoint);
+    if (!isPaired(pin)) {
+        return;
+    }
+    // A copy, for an answer may list the host again at once.
+    const std::vector<DiscoveredHost> names = lost_;
+    for (const DiscoveredHost& host : names) {
+        if (host.pin == pin) {
+            discovery_.askAfterLost(host.endpoint);
+        }
     }
 }
 
@@ -106,22 +113,38 @@ void HostBrowser::list(const std::vector<Platform::DiscoveredService>& services)
     for (const DiscoveredHost& host : hosts) {
         listed.insert(host.pin);
     }
-    // Whatever the network announces, this remembers paired hosts alone.
+    const auto isListed = [&](const DiscoveredHost& host) {
+        return std::ranges::find(hosts, host.endpoint, &DiscoveredHost::endpoint) != hosts.end();
+    };
+    // Whatever the network announces, this remembers paired hosts alone. Each name that carried the pin is kept, also
+    // one that left while another still carries it: a computer that copies the host's pin under a name of its own may
+    // well leave last, and the host is then asked after under its own name too. The first names kept stay.
+    std::set<WimbraKit::HostPin> lostNow;
     for (const DiscoveredHost& gone : *hosts_) {
-        if (!listed.contains(gone.pin) && isPaired(gone.pin)) {
-            browserLog.notice("Browser: lost a paired host");
-            std::erase_if(lost_, [&](const DiscoveredHost& host) { return host.pin == gone.pin; });
+        if (isListed(gone) || !isPaired(gone.pin)) {
+            continue;
+        }
+        if (std::ranges::count(lost_, gone.pin, &DiscoveredHost::pin) < lostNamesPerHost) {
             lost_.push_back(gone);
+        }
+        if (!listed.contains(gone.pin) && lostNow.insert(gone.pin).second) {
+            browserLog.notice("Browser: lost a paired host");
             questions_.begin(gone.pin);
         }
     }
+    std::set<WimbraKit::HostPin> over(listed);
     std::erase_if(lost_, [&](const DiscoveredHost& host) {
-        const bool isOver = listed.contains(host.pin) || !isPaired(host.pin);
+        const bool isOver = isListed(host) || !isPaired(host.pin);
         if (isOver) {
-            questions_.end(host.pin);
+            over.insert(host.pin);
         }
         return isOver;
     });
+    for (const WimbraKit::HostPin& pin : over) {
+        if (listed.contains(pin) || !lost(pin)) {
+            questions_.end(pin);
+        }
+    }
     hosts_ = std::move(hosts);
     for (const auto& [pin, answer] : awaited_) {
         if (listed.contains(pin)) {

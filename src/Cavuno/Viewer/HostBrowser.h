@@ -29,8 +29,9 @@ class PairedHostList;
 /// Looks for hosts on the local network. The viewer's model owns it; main thread only, and every getter is observed.
 ///
 /// A paired host that the browse lists no more is a lost host: it may merely have been out of earshot for longer than
-/// the network keeps its records, and be there still. The browse remembers where it was last seen and asks the link
-/// after it from time to time (`LostHostQuestions`), until the browse lists it again or it is no longer paired.
+/// the network keeps its records, and be there still. The browse remembers the names under which it was seen and asks
+/// the link after it from time to time (`LostHostQuestions`), until the browse lists it again or it is no longer
+/// paired.
 class HostBrowser {
 public:
     /// `draw` spreads the questions after lost hosts; random without one.
@@ -43,7 +44,7 @@ public:
     /// Sorted by name.
     [[nodiscard]] const std::vector<DiscoveredHost>& hosts() const { return *hosts_; }
     [[nodiscard]] std::optional<DiscoveredHost> find(const WimbraKit::HostPin& pin) const;
-    /// A lost host, as it was last seen.
+    /// A lost host, as it was seen under the first of its names that the browse lost.
     [[nodiscard]] std::optional<DiscoveredHost> lost(const WimbraKit::HostPin& pin) const;
     /// Asks the link after a lost host at once, and gives it as soon as the browse lists it again with its pin; nothing
     /// if that takes longer than `limit`. What answers under its name alone proves nothing: another computer may have
@@ -57,6 +58,9 @@ public:
 private:
     using Answer = Base::Future<std::optional<DiscoveredHost>>;
 
+    /// Names of a lost host that are asked after, each of which costs a question at every turn.
+    static constexpr std::ptrdiff_t lostNamesPerHost = 4;
+
     void list(const std::vector<Platform::DiscoveredService>& services);
     [[nodiscard]] bool isPaired(const WimbraKit::HostPin& pin) const;
     void askAfter(const WimbraKit::HostPin& pin);
@@ -65,7 +69,8 @@ private:
     Base::Executor& executor_;
     const PairedHostList& paired_;
     Base::Observed<std::vector<DiscoveredHost>> hosts_;
-    /// No more than there are paired hosts.
+    /// The names that carried a paired host's pin and that the browse lists no more: the first few for each paired
+    /// host.
     std::vector<DiscoveredHost> lost_;
     LostHostQuestions questions_;
     /// The dials that wait for a lost host to be listed again.

@@ -202,6 +202,34 @@ TEST_F(Dialing, EveryServiceWithTheHostsPinIsDialledAndTheTicketTakesOnlyWhereTh
     EXPECT_EQ(addressesIn(paired().at(0).ticket), std::vector{host.address});
 }
 
+// A computer that copies the host's pin under names of its own may well leave the browse after the host, whose record
+// lapsed first: the host is asked after under its own name all the same, and the copies cost no more than a few
+// questions.
+TEST_F(Dialing, ALostHostIsAskedAfterUnderItsOwnNameThoughCopiesOfItsPinLeftTheBrowseAfterIt) {
+    rig.storePaired({host.record()});
+    std::vector<Platform::DiscoveredService> copies;
+    for (int each = 0; each < 20; ++each) {
+        copies.push_back(host.service());
+        copies.back().endpoint.name = "copy " + std::to_string(each) + " of " + host.name;
+    }
+    auto everyone = copies;
+    everyone.push_back(host.service());
+    rig.advertise(everyone);
+    rig.advertise(copies);
+    rig.advertise({});
+    model().connect(paired().at(0));
+    executor.runUntilIdle();
+    const auto& asked = rig.discovery.askedAfterLost;
+    std::string names;
+    for (const Platform::ServiceEndpoint& each : asked) {
+        names += "“" + each.name + "” ";
+    }
+    EXPECT_NE(std::ranges::find(asked, host.service().endpoint), asked.end()) << names;
+    EXPECT_LE(asked.size(), 4U) << names;
+    executor.advance(1s);
+    model().endSession();
+}
+
 // Announcements of services that come and go cost no questions and no memory of them; a paired host that the browse
 // loses is asked after soon, at a random moment, and then ever more seldom until it is listed again.
 TEST_F(Discovery, OnlyPairedHostsThatTheBrowseLostAreAskedAfterAndEverMoreSeldom) {
