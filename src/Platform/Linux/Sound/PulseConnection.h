@@ -69,6 +69,7 @@ public:
     ~PulseConnection();
 
     // These wait for the server's answer, and fail at once when there is no server. Do not hold the lock.
+    // A link that tells nothing of its own successful change of the default is made anew.
     [[nodiscard]] std::optional<PulseState> query();
     bool setDefaultSink(const std::string& sink);
     bool setMuted(const std::string& sink, bool muted);
@@ -116,6 +117,10 @@ private:
     bool wasReady_ = false;
     Base::Hold announcement_;
     Base::Hold retry_;
+    /// Whether the server has told of a change of its own since the last change of the default.
+    bool hasHeardOfServer_ = false;
+    /// On `main`.
+    Base::Hold unheardChange_;
     pa_time_event* watch_ = nullptr;
     /// The look under way, or the last one.
     pa_operation* look_ = nullptr;
