@@ -547,13 +547,17 @@ TEST_P(SoundServerTest, AConnectionThatHearsNothingOfItsOwnChangeOfTheDefaultIsM
             pa_context_subscribe(connection.context(), PA_SUBSCRIPTION_MASK_NULL, nullptr, nullptr));
     }
     ASSERT_TRUE(connection.setDefaultSink("headset"));
+    hostServer.control({"set-default-sink", "speakers"});
+    // As the diversion does while the link still shows it the default that it had.
+    EXPECT_TRUE(connection.setDefaultSink("headset"));
+    EXPECT_EQ(hostServer.defaultSink(), "speakers") << "the user's choice was undone";
+
     ASSERT_TRUE(eventually([&] { return connection.generation() != deafGeneration && connection.query(); }));
     ASSERT_TRUE(eventually([&] { return changes > 0; })); // that of the new link
-
     changes = 0;
-    hostServer.control({"set-default-sink", "speakers"});
+    hostServer.control({"set-default-sink", "headset"});
     EXPECT_TRUE(eventually([&] { return changes > 0; }));
-    EXPECT_EQ(connection.query().value_or(Platform::PulseState{}).defaultSink, "speakers");
+    EXPECT_EQ(connection.query().value_or(Platform::PulseState{}).defaultSink, "headset");
 }
 
 TEST_P(SoundServerTest, SoundMovesOffAnUnpluggedDeviceAndBackOntoIt) {

@@ -132,26 +132,34 @@ std::optional<PulseState> PulseConnection::query() {
 
 bool PulseConnection::setDefaultSink(const std::string& sink) {
     {
-        // The server may tell of the change before it answers the request.
         const std::lock_guard guard(*this);
-        hasHeardOfServer_ = false;
+        // Asked again for what the server has yet to tell of, a stale link would put back, again and again, what the
+        // user chose since.
+        if (unconfirmedDefault_ == sink) {
+            return true;
+        }
+        // The server may tell of the change before it answers the request.
+        unconfirmedDefault_ = sink;
     }
     bool isDone = false;
     perform(
         [&](pa_context* context) { return pa_context_set_default_sink(context, sink.c_str(), storeSuccess, &isDone); });
-    if (isDone) {
-        unheardChange_ = main_.postAfter(unheardChangeTimeout, [this, generation = generation_] {
-            {
-                const std::lock_guard guard(*this);
-                if (generation != generation_ || hasHeardOfServer_) {
-                    return;
-                }
-            }
-            logger.warning("The sound server told nothing of our change of its default output, and is asked anew");
-            connect();
-        });
+    if (!isDone) {
+        const std::lock_guard guard(*this);
+        unconfirmedDefault_.reset();
+        return false;
     }
-    return isDone;
+    unheardChange_ = main_.postAfter(unheardChangeTimeout, [this, generation = generation_] {
+        {
+            const std::lock_guard guard(*this);
+            if (generation != generation_ || !unconfirmedDefault_) {
+                return;
+            }
+        }
+        logger.warning("The sound server told nothing of our change of its default output, and is asked anew");
+        connect();
+    });
+    return true;
 }
 
 bool PulseConnection::setMuted(const std::string& sink, bool muted) {
@@ -251,6 +259,7 @@ void PulseConnection::connect() {
     const std::lock_guard guard(*this);
     disconnect();
     ++generation_;
+    unconfirmedDefault_.reset();
     context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Cavuno");
     if (context_ == nullptr) {
         return;
@@ -258,8 +267,9 @@ void PulseConnection::connect() {
     const auto onState = [](pa_context*, void* self) { static_cast<PulseConnection*>(self)->stateChanged(); };
     const auto onEvent = [](pa_context*, pa_subscription_event_type_t event, std::uint32_t, void* data) {
         auto& self = *static_cast<PulseConnection*>(data);
-        self.hasHeardOfServer_ =
-            self.hasHeardOfServer_ || (event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SERVER;
+        if ((event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SERVER) {
+            self.unconfirmedDefault_.reset();
+        }
         if (isOfInterest(event)) {
             self.announceChange();
         }
