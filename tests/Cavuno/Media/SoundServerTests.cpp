@@ -15,7 +15,6 @@
 
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
-#include <pulse/pulseaudio.h>
 
 #include <algorithm>
 #include <array>
@@ -532,32 +531,6 @@ TEST_P(SoundServerTest, BothSidesFollowTheUsersChoiceOfOutput) {
     EXPECT_TRUE(eventuallyPlays(hostServer, "headset"));
     EXPECT_TRUE(hostFallsSilent("speakers"));
     stopSharingAndExpect("headset");
-}
-
-TEST_P(SoundServerTest, AConnectionThatHearsNothingOfItsOwnChangeOfTheDefaultIsMadeAnew) {
-    int changes = 0;
-    Platform::PulseConnection connection(main, hostServer.address(), [&] { ++changes; });
-    const unsigned deafGeneration = connection.generation();
-    hostServer.addSink("headset");
-    {
-        // As PipeWire has been seen to leave a connection: it answers, and tells of nothing.
-        const std::lock_guard guard(connection);
-        ASSERT_NE(connection.context(), nullptr);
-        const Base::CHandle<pa_operation, pa_operation_unref> deafen(
-            pa_context_subscribe(connection.context(), PA_SUBSCRIPTION_MASK_NULL, nullptr, nullptr));
-    }
-    ASSERT_TRUE(connection.setDefaultSink("headset"));
-    hostServer.control({"set-default-sink", "speakers"});
-    // As the diversion does while the link still shows it the default that it had.
-    EXPECT_TRUE(connection.setDefaultSink("headset"));
-    EXPECT_EQ(hostServer.defaultSink(), "speakers") << "the user's choice was undone";
-
-    ASSERT_TRUE(eventually([&] { return connection.generation() != deafGeneration && connection.query(); }));
-    ASSERT_TRUE(eventually([&] { return changes > 0; })); // that of the new link
-    changes = 0;
-    hostServer.control({"set-default-sink", "headset"});
-    EXPECT_TRUE(eventually([&] { return changes > 0; }));
-    EXPECT_EQ(connection.query().value_or(Platform::PulseState{}).defaultSink, "headset");
 }
 
 TEST_P(SoundServerTest, SoundMovesOffAnUnpluggedDeviceAndBackOntoIt) {

@@ -1,7 +1,5 @@
 #include "Platform/Linux/Sound/PulseConnection.h"
 
-#include "Base/Log.h"
-
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -11,14 +9,7 @@
 namespace Platform {
 namespace {
 
-constexpr Base::Logger logger{Base::hostSubsystem, "audio"};
-
 constexpr auto retryInterval = 1s;
-
-// How long our own change of the default may go untold. PipeWire has been seen to stop telling one connection of
-// anything the server does, while it goes on answering it with the default that it had: such a link no longer follows
-// the user's choice of output, and a new one does. The server tells of a change within milliseconds, even when loaded.
-constexpr auto unheardChangeTimeout = 2s;
 
 // A server that takes longer has hung, and must not take our windows with it.
 constexpr std::chrono::microseconds answerTimeout = 3s;
@@ -131,35 +122,10 @@ std::optional<PulseState> PulseConnection::query() {
 }
 
 bool PulseConnection::setDefaultSink(const std::string& sink) {
-    {
-        const std::lock_guard guard(*this);
-        // Asked again for what the server has yet to tell of, a stale link would put back, again and again, what the
-        // user chose since.
-        if (unconfirmedDefault_ == sink) {
-            return true;
-        }
-        // The server may tell of the change before it answers the request.
-        unconfirmedDefault_ = sink;
-    }
     bool isDone = false;
     perform(
         [&](pa_context* context) { return pa_context_set_default_sink(context, sink.c_str(), storeSuccess, &isDone); });
-    if (!isDone) {
-        const std::lock_guard guard(*this);
-        unconfirmedDefault_.reset();
-        return false;
-    }
-    unheardChange_ = main_.postAfter(unheardChangeTimeout, [this, generation = generation_] {
-        {
-            const std::lock_guard guard(*this);
-            if (generation != generation_ || !unconfirmedDefault_) {
-                return;
-            }
-        }
-        logger.warning("The sound server told nothing of our change of its default output, and is asked anew");
-        connect();
-    });
-    return true;
+    return isDone;
 }
 
 bool PulseConnection::setMuted(const std::string& sink, bool muted) {
@@ -259,19 +225,14 @@ void PulseConnection::connect() {
     const std::lock_guard guard(*this);
     disconnect();
     ++generation_;
-    unconfirmedDefault_.reset();
     context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Cavuno");
     if (context_ == nullptr) {
         return;
     }
     const auto onState = [](pa_context*, void* self) { static_cast<PulseConnection*>(self)->stateChanged(); };
-    const auto onEvent = [](pa_context*, pa_subscription_event_type_t event, std::uint32_t, void* data) {
-        auto& self = *static_cast<PulseConnection*>(data);
-        if ((event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SERVER) {
-            self.unconfirmedDefault_.reset();
-        }
+    const auto onEvent = [](pa_context*, pa_subscription_event_type_t event, std::uint32_t, void* self) {
         if (isOfInterest(event)) {
-            self.announceChange();
+            static_cast<PulseConnection*>(self)->announceChange();
         }
     };
     pa_context_set_state_callback(context_, onState, this);

@@ -69,8 +69,6 @@ public:
     ~PulseConnection();
 
     // These wait for the server's answer, and fail at once when there is no server. Do not hold the lock.
-    // A link that tells nothing of its own successful change of the default is made anew, and until it tells, the
-    // same change is not asked for again.
     [[nodiscard]] std::optional<PulseState> query();
     bool setDefaultSink(const std::string& sink);
     bool setMuted(const std::string& sink, bool muted);
@@ -118,10 +116,6 @@ private:
     bool wasReady_ = false;
     Base::Hold announcement_;
     Base::Hold retry_;
-    /// Our last change of the default, until the server tells of a change of its own.
-    std::optional<std::string> unconfirmedDefault_;
-    /// On `main`.
-    Base::Hold unheardChange_;
     pa_time_event* watch_ = nullptr;
     /// The look under way, or the last one.
     pa_operation* look_ = nullptr;
