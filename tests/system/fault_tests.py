@@ -1,5 +1,6 @@
 """Faults that the soak does not reach: viewers that all connect at one moment, and a pairing cut short by a kill."""
 
+import fnmatch
 import os
 import pathlib
 import signal
@@ -94,8 +95,8 @@ class Faults(SystemTest):
         both.pair_by_code()
         viewer.screen.close(host.name)
         viewer.screen.activate("Cavuno")
-        tile = lambda: viewer.screen.matching(f"{host.name}, local, *", role="push button", window="Cavuno")
-        wait_for(tile, "the paired host's tile")
+        tile = f"{host.name}, local, *"
+        wait_for(lambda: viewer.screen.matching(tile, role="push button", window="Cavuno"), "the paired host's tile")
         settled = resident_megabytes(viewer)
 
         def watch(what, seconds, announcer=None):
@@ -107,8 +108,11 @@ class Faults(SystemTest):
                 before, at = main_thread_seconds(viewer), time.monotonic()
                 time.sleep(5)
                 busy = (main_thread_seconds(viewer) - before) / (time.monotonic() - at)
-                samples.append((round(time.monotonic() - start), busy, resident_megabytes(viewer), bool(tile())))
-                listed = len(viewer.screen.matching("Pair passer-*", window="Cavuno"))
+                # One reading of the window, which among a thousand rows takes many seconds, tells both.
+                shown = viewer.screen.matching("*", window="Cavuno")
+                is_listed = any(fnmatch.fnmatchcase(e.name, tile) and e.role == "push button" for e in shown)
+                samples.append((round(time.monotonic() - start), busy, resident_megabytes(viewer), is_listed))
+                listed = sum(fnmatch.fnmatchcase(e.name, "Pair passer-*") for e in shown)
                 print(f"{what} {samples[-1][0]:4} s: main thread {busy:4.0%}, {samples[-1][2]:5.0f} MB, ", end="")
                 print(f"the paired host {'shown' if samples[-1][3] else 'missing'}, {listed} others listed")
             return samples

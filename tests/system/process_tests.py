@@ -1,11 +1,15 @@
 """The machinery of the test computers."""
 
+import os
 import pathlib
+import signal
 import subprocess
 import sys
+import threading
+import time
 import unittest
 
-from system_test import main
+from system_test import SystemTest, main
 
 # Runs as the first process of a namespace of process ids of its own, where the next id can be chosen.
 BYSTANDER = """
@@ -41,6 +45,26 @@ class Processes(unittest.TestCase):
             timeout=60,
         )
         self.assertEqual(done.stdout.strip(), "spared", done.stderr)
+
+
+class Screens(SystemTest):
+    # A program that lays out a thousand rows on a loaded computer answers nothing for a second or more, which is longer
+    # than the accessibility library waits by default; what it did not hear back was read as no windows at all.
+    def test_a_program_that_answers_late_is_read_as_it_shows(self):
+        computer = self.computer("studio")
+        computer.launch()
+        computer.open_panel()
+        shown = lambda: sorted((e.window, e.role, e.name) for e in computer.screen.elements())
+        before = shown()
+        self.assertIn(("Cavuno", "frame", "Cavuno"), before)
+        # By default the library waits as long as it takes for a program that started less than 15 s ago.
+        time.sleep(16)
+        os.kill(computer.cavuno.pid, signal.SIGSTOP)
+        resumed = threading.Timer(3, os.kill, (computer.cavuno.pid, signal.SIGCONT))
+        self.addCleanup(os.kill, computer.cavuno.pid, signal.SIGCONT)
+        self.addCleanup(resumed.cancel)
+        resumed.start()
+        self.assertEqual(shown(), before)
 
 
 if __name__ == "__main__":

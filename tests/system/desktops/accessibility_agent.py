@@ -11,9 +11,23 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib
 
+# A call that a program leaves unanswered for longer than the library waits, by default 0.8 s, mostly comes back
+# without an error: as a count of -1 children, or as an empty name. A program busy for a second, as one is that lays
+# out a thousand rows on a loaded computer, was so read as showing no window, or windows without their titles. It is
+# waited for, up to a limit that still tells a program that stopped answering; a count that did not come is no tree.
+ANSWER_LIMIT_MS = 20_000
+Atspi.set_timeout(ANSWER_LIMIT_MS, ANSWER_LIMIT_MS)
+
+
+class Unanswered(Exception):
+    """A call came back without an answer."""
+
 
 def children(node):
-    return filter(None, (node.get_child_at_index(index) for index in range(node.get_child_count())))
+    count = node.get_child_count()
+    if count < 0:
+        raise Unanswered
+    return filter(None, (node.get_child_at_index(index) for index in range(count)))
 
 
 def describe(node, window):
@@ -43,5 +57,5 @@ def elements():
 for _ in sys.stdin:
     try:
         print(json.dumps(list(elements())), flush=True)
-    except GLib.Error:
-        print("null", flush=True)  # The tree changed while it was being read.
+    except (GLib.Error, Unanswered):
+        print("null", flush=True)  # The tree changed while it was being read, or the program did not answer.
