@@ -74,6 +74,20 @@ double toneLevel(std::span<const float> samples, double hertz) {
     return samples.empty() ? 0 : 2 * std::abs(sum) / static_cast<double>(samples.size());
 }
 
+double heardLevel(std::span<const float> samples, double hertz) {
+    constexpr std::size_t pieceLength = Platform::soundSampleRate / 50;
+    std::vector<double> levels;
+    for (std::size_t first = 0; first + pieceLength <= samples.size(); first += pieceLength) {
+        levels.push_back(toneLevel(samples.subspan(first, pieceLength), hertz));
+    }
+    if (levels.empty()) {
+        return toneLevel(samples, hertz);
+    }
+    const auto middle = levels.begin() + std::ssize(levels) / 2;
+    std::ranges::nth_element(levels, middle);
+    return *middle;
+}
+
 TestSoundServer::Kind TestSoundServer::installedKind() {
     const auto isInstalled = [](const char* program) {
         return std::system(fmt::format("command -v {} >/dev/null", program).c_str()) == 0;

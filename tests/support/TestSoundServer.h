@@ -15,6 +15,11 @@ namespace Testing {
 /// The amplitude with which `hertz` is present in one channel of 48 kHz sound.
 [[nodiscard]] double toneLevel(std::span<const float> samples, double hertz);
 
+/// How loud `hertz` sounds through most of `samples`: the median of its level in each 20 ms. Where the sound skips or
+/// drops out for a moment, what follows is out of step with what came before, and over the whole the two parts cancel
+/// out in part, so that a click would pass for a quieter tone.
+[[nodiscard]] double heardLevel(std::span<const float> samples, double hertz);
+
 /// A sound server of the test's own, whose one device, "speakers", needs no sound card. Either kind speaks the
 /// PulseAudio protocol, so the same clients and tools serve both.
 class TestSoundServer {

@@ -246,13 +246,16 @@ TEST_P(SoundServerTest, AnApplicationMovedToAndFroIsHeardOnceAfterEveryMove) {
     // Every way between the three, once a round.
     const std::vector<std::string> route = {"speakers", "headset",  "cavuno_capture",
                                             "headset",  "speakers", "cavuno_capture"};
+    // Long enough that a moment's dropout, when the viewer's output runs dry on a busy computer, leaves the tone at
+    // its level through most of it.
+    constexpr auto listening = 200ms;
     hostServer.addSink("headset");
     startHostAndViewer();
     host->mute.muteDefaultOutput();
     const auto tone = hostServer.playTone(hostTone, "cavuno_capture", "moving");
     ASSERT_TRUE(eventuallyPlays(*viewerServer));
     // Each server mixes the two channels into the one listened to in its own way.
-    const double once = Testing::toneLevel(viewerServer->listen(), hostTone);
+    const double once = Testing::heardLevel(viewerServer->listen("speakers", listening), hostTone);
 
     struct Levels {
         double lowest = 1;
@@ -261,6 +264,7 @@ TEST_P(SoundServerTest, AnApplicationMovedToAndFroIsHeardOnceAfterEveryMove) {
         double viewerHighest = 0;
     };
     std::map<std::string, Levels> byMove;
+    int stalls = 0;
     std::string from = "cavuno_capture";
     for (int round = 0; round < rounds; ++round) {
         for (const std::string& sink : route) {
@@ -289,10 +293,26 @@ TEST_P(SoundServerTest, AnApplicationMovedToAndFroIsHeardOnceAfterEveryMove) {
                 EXPECT_LT(level, toneAmplitude + 0.1) << "round " << round << ", " << move << ", look " << look;
             }
             EXPECT_EQ(recordings(), expected) << "round " << round << ", " << move;
-            const double heard = Testing::toneLevel(viewerServer->listen(), hostTone);
+            // While the viewer tells that it could not play, because its output or its buffer ran dry, the computer
+            // had stopped it for a while, and what is heard then is that stall, not how loud the tone is.
+            double heard = 0;
+            std::int64_t ranDry = 0;
+            std::int64_t rebuffered = 0;
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                const std::int64_t rebuffers = viewer->player.takeStats().buffer.rebuffers;
+                heard = Testing::heardLevel(viewerServer->listen("speakers", listening), hostTone);
+                const AudioPlayer::Stats stats = viewer->player.takeStats();
+                ranDry = stats.underruns;
+                rebuffered = stats.buffer.rebuffers - rebuffers;
+                if (ranDry == 0 && rebuffered == 0) {
+                    break;
+                }
+                ++stalls;
+            }
             levels.viewerLowest = std::min(levels.viewerLowest, heard);
             levels.viewerHighest = std::max(levels.viewerHighest, heard);
-            EXPECT_NEAR(heard, once, 0.15) << "round " << round << ", " << move;
+            EXPECT_NEAR(heard, once, 0.15) << "round " << round << ", " << move << ": the viewer's output ran dry "
+                                           << ranDry << " times meanwhile and its buffer " << rebuffered << " times";
             from = sink;
         }
     }
@@ -300,6 +320,7 @@ TEST_P(SoundServerTest, AnApplicationMovedToAndFroIsHeardOnceAfterEveryMove) {
         std::cout << fmt::format("{:34} captured {:.3f}..{:.3f}, viewer {:.3f}..{:.3f}\n", move, levels.lowest,
                                  levels.highest, levels.viewerLowest, levels.viewerHighest);
     }
+    std::cout << stalls << " times the viewer could not play while it was listened to\n";
     host->capture.reset();
     host->mute.restore();
 }
