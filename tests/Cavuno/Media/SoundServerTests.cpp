@@ -294,11 +294,12 @@ TEST_P(SoundServerTest, AnApplicationMovedToAndFroIsHeardOnceAfterEveryMove) {
             }
             EXPECT_EQ(recordings(), expected) << "round " << round << ", " << move;
             // While the viewer tells that it could not play, because its output or its buffer ran dry, the computer
-            // had stopped it for a while, and what is heard then is that stall, not how loud the tone is.
+            // had stopped it for a while, and what is heard then is that stall, not how loud the tone is. A computer
+            // busy enough to stall it at every look for a second is told as such.
             double heard = 0;
             std::int64_t ranDry = 0;
             std::int64_t rebuffered = 0;
-            for (int attempt = 0; attempt < 2; ++attempt) {
+            for (int attempt = 0; attempt < 5; ++attempt) {
                 const std::int64_t rebuffers = viewer->player.takeStats().buffer.rebuffers;
                 heard = Testing::heardLevel(viewerServer->listen("speakers", listening), hostTone);
                 const AudioPlayer::Stats stats = viewer->player.takeStats();
