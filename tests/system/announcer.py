@@ -1,7 +1,9 @@
-"""Announces services of the hosts' type on a computer's link as a responder of its own would, and withdraws them.
+"""Announces services of the hosts' type on a computer's link as a responder of its own would, and withdraws them, or
+asks after them as another computer that browses for them does.
 
     announcer.py churn SECONDS   a fresh service every 100 ms, each withdrawn as the next comes
     announcer.py crowd COUNT     so many at once, withdrawn together when the program is ended
+    announcer.py ask COUNT       asks after the services of the type that many times, 1.5 s apart, and takes no answer
 """
 
 import os
@@ -58,8 +60,15 @@ def open_sender():
 def main():
     mode, amount = sys.argv[1], int(sys.argv[2])
     sender = open_sender()
-    print("announcing", flush=True)
-    if mode == "churn":
+    print("asking" if mode == "ask" else "announcing", flush=True)
+    if mode == "ask":
+        # No known answers: a network that heard none of them takes each question for one that nobody answered.
+        question = struct.pack("!HHHHHH", 0, 0, 1, 0, 0, 0) + name(TYPE) + struct.pack("!HH", 12, 1)
+        for _ in range(amount):
+            sender.sendto(question, GROUP)
+            time.sleep(1.5)
+        print("done", flush=True)
+    elif mode == "churn":
         previous = None
         end = time.monotonic() + amount
         number = 0

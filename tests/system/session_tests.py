@@ -1,13 +1,16 @@
 """Two computers, from fresh profiles, as their users would work them."""
 
+import pathlib
 import re
 import signal
 import time
 import urllib.parse
 
-from desktops import wait_for
+from desktops import TwoComputers, wait_for
+from desktops.internet import Box
 from desktops.keyring import write_keyring_item
 from desktops.steps import HOST_BACKGROUND
+from desktops.switch import Switch
 from system_test import SystemTest, main
 
 BLACK = (0, 0, 0)
@@ -26,6 +29,27 @@ root.clipboard_clear()
 root.clipboard_append(sys.argv[1])
 root.clipboard_append("secret", type="x-kde-passwordManagerHint")
 root.mainloop()
+"""
+
+ANNOUNCER = pathlib.Path(__file__).resolve().parent / "announcer.py"
+
+# The names of the hosts that the computer's Avahi lists, from what it holds.
+LISTED = """
+from gi.repository import Gio, GLib
+bus = Gio.bus_get_sync(Gio.BusType.SYSTEM)
+names, loop = set(), GLib.MainLoop()
+def heard(connection, sender, path, interface, signal, parameters):
+    if signal == "ItemNew":
+        names.add(parameters[2])
+    elif signal in ("AllForNow", "Failure"):
+        loop.quit()
+bus.signal_subscribe(None, "org.freedesktop.Avahi.ServiceBrowser", None, None, None, Gio.DBusSignalFlags.NONE, heard)
+browse = GLib.Variant("(iissu)", (-1, 0, "_glissark._udp", "local", 0))
+bus.call_sync("org.freedesktop.Avahi", "/", "org.freedesktop.Avahi.Server", "ServiceBrowserNew", browse,
+              GLib.VariantType("(o)"), Gio.DBusCallFlags.NONE, -1)
+GLib.timeout_add_seconds(10, loop.quit)
+loop.run()
+print("\\n".join(sorted(names)))
 """
 
 
@@ -72,9 +96,9 @@ class Sessions(SystemTest):
         both.connect()
         both.type_into_terminal(typed, "Again")
 
-    def connect_to_a_host_that_restarted(self):
+    def connect_to_a_host_that_restarted(self, both=None):
         """Gives the two computers and when the host announced itself after its restart."""
-        both = self.two_computers()
+        both = both or self.two_computers()
         both.pair_by_code()
         both.viewer.screen.close(both.host.name)
         # Its port changes, and the viewer stored the one of its first run.
@@ -125,13 +149,30 @@ class Sessions(SystemTest):
         self.assertEqual(route, "local")
 
     def test_a_host_whose_record_ran_out_is_asked_after_by_the_first_try_again_and_reached_by_it(self):
-        both, _ = self.connect_to_a_host_that_restarted()
+        # A third computer on the link browses for hosts too, as others on a network do.
+        switch = self.enterContext(Switch())
+        neighbour = self.enterContext(Box("neighbour"))
+        computers = TwoComputers(self.computer("studio"), self.computer("laptop", (1600, 1000)))
+        for computer in (computers.host, computers.viewer, neighbour):
+            switch.plug(computer)
+        computers.host.run("xsetroot", "-solid", HOST_BACKGROUND)
+        computers.host.launch()
+        computers.viewer.launch()
+        both, _ = self.connect_to_a_host_that_restarted(computers)
         host, viewer = both.host, both.viewer
 
-        # Longer than the viewer's network keeps the host's record, and so the browse lists it no more.
+        # Longer than the viewer's network keeps the host's address.
         host.lose_packets(100)
         silenced = time.monotonic()
         viewer.screen.find("Try Again", window=host.name, timeout=60)
+        # The host's pointer would outlive the silence by an hour, and the browse go on listing it. But the neighbour's
+        # questions go unanswered, and the viewer's network, which hears them, forgets the pointer too: its daemon no
+        # longer lists the host at all, and only a question after it brings the host back.
+        listed = lambda: viewer.run("python3", "-c", LISTED).split()
+        self.assertIn(host.name, listed())
+        neighbour.start("python3", ANNOUNCER, "ask", 8).wait_for_output("done")
+        wait_for(lambda: host.name not in listed(), "the viewer's network to list the host no more", 30)
+        print(f"The viewer's network listed the host no more {time.monotonic() - silenced:.0f} s into the silence")
         wait_for(lambda: not self.tiles(both, "local"), "the viewer's network to forget the host", RECORD_LIFE + 10)
         time.sleep(max(0, silenced + SILENCE - time.monotonic()))
         host.lose_packets(0)
