@@ -116,6 +116,12 @@ void HostBrowser::list(const std::vector<Platform::DiscoveredService>& services)
     const auto isListed = [&](const DiscoveredHost& host) {
         return std::ranges::find(hosts, host.endpoint, &DiscoveredHost::endpoint) != hosts.end();
     };
+    std::set<WimbraKit::HostPin> back;
+    for (const DiscoveredHost& host : lost_) {
+        if (listed.contains(host.pin) && !withPin(*hosts_, host.pin) && back.insert(host.pin).second) {
+            browserLog.notice("Browser: a lost paired host is listed again");
+        }
+    }
     // Whatever the network announces, this remembers paired hosts alone. Each name that carried the pin is kept, also
     // one that left while another still carries it: a computer that copies the host's pin under a name of its own may
     // well leave last, and the host is then asked after under its own name too. The first names kept stay.

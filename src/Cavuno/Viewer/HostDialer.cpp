@@ -1,6 +1,7 @@
 #include "Cavuno/Viewer/HostDialer.h"
 
 #include "Base/Strings.h"
+#include "Cavuno/Viewer/ClientLog.h"
 #include "Cavuno/Viewer/ConnectError.h"
 #include "Cavuno/Viewer/PairedHostList.h"
 #include "GlissarkNet/GlissarkNode.h"
@@ -74,7 +75,10 @@ Base::Task<Dial::Result> HostDialer::dial(HostPin pin, std::string fallbackTicke
     // name the port of an earlier run. It counts as on this network only once the browse lists it again with its pin,
     // and so the route is chosen after that question.
     if (!nearby && browser_.lost(pin)) {
+        const auto asked = environment_.executor.now();
         nearby = co_await browser_.askAfterLost(pin, lookupLimit);
+        browserLog.info("Dial: asked after a lost host, {} after {} ms", nearby ? "listed again" : "not listed",
+                        (environment_.executor.now() - asked) / 1ms);
     }
 
     const auto lanVisible = nearby ? std::set{pin.hostID} : std::set<Base::UUID>{};

@@ -102,15 +102,17 @@ Base::Bytes labels(std::string_view name) {
 }
 
 /// Announces a service of `type` on the link from beside the computer's daemon, as a responder of its own would, with
-/// the TXT entries in the order given.
-void announce(const NetworkNamespace& network, const std::string& name, const std::vector<std::string>& txt) {
+/// the TXT entries in the order given. Without its pointer, it is the answer to a question after the service alone,
+/// which no browse of the type hears.
+void announce(const NetworkNamespace& network, const std::string& name, const std::vector<std::string>& txt,
+              bool withPointer = true) {
     const auto number = [](Base::Bytes& bytes, std::uint32_t value, int size) {
         for (int shift = (size - 1) * 8; shift >= 0; shift -= 8) {
             bytes.push_back(static_cast<std::uint8_t>(value >> shift));
         }
     };
     const std::string instance = name + "." + type + ".local";
-    Base::Bytes message{0, 0, 0x84, 0, 0, 0, 0, 3, 0, 0, 0, 0};
+    Base::Bytes message{0, 0, 0x84, 0, 0, 0, 0, static_cast<std::uint8_t>(withPointer ? 3 : 2), 0, 0, 0, 0};
     const auto record = [&](std::string_view owner, int recordType, bool flush, const Base::Bytes& data) {
         Base::append(message, labels(owner));
         number(message, recordType, 2);
@@ -119,7 +121,9 @@ void announce(const NetworkNamespace& network, const std::string& name, const st
         number(message, data.size(), 2);
         Base::append(message, data);
     };
-    record(type + ".local", 12, false, labels(instance));
+    if (withPointer) {
+        record(type + ".local", 12, false, labels(instance));
+    }
     Base::Bytes service;
     number(service, 0, 4);
     number(service, 7, 2);
@@ -153,6 +157,20 @@ TEST_F(Discovery, AKeyGivenTwiceInATXTRecordCountsByItsFirstValue) {
     announce(hostNetwork, "twice", {"id=first", "node=n", "id=second"});
     EXPECT_TRUE(finds({{{"twice", type}, {{"id", "first"}, {"node", "n"}}}}))
         << "id=" << (found.empty() ? "nothing" : found[0].txt["id"]);
+}
+
+// The daemon gives up a lookup 5 s after it began. A service asked after again while the lookup of an earlier question
+// still runs is looked up afresh, or an answer that comes after that lookup has given up is heard by nobody, and the
+// service stays unlisted until it is asked after once more.
+TEST_F(Discovery, AServiceAskedAfterAgainIsLookedUpForAsLongAfterTheLastQuestion) {
+    const ServiceEndpoint ghost{"ghost", type};
+    const auto runFor = [&](Base::Duration span) { EXPECT_FALSE(loop.runUntil([] { return false; }, span)); };
+    viewer.discovery.askAfterLost(ghost);
+    runFor(2500ms);
+    viewer.discovery.askAfterLost(ghost);
+    runFor(3500ms);
+    announce(hostNetwork, ghost.name, {"node=n"}, false);
+    EXPECT_TRUE(finds({{ghost, {{"node", "n"}}}}));
 }
 
 /// Hears the multicast DNS group on one interface, beside the computer's daemon.

@@ -72,8 +72,12 @@ void AvahiBrowser::askAfterLost(const ServiceEndpoint& endpoint) {
     for (const Link& link : links_) {
         ask(endpoint, link);
     }
-    // Anywhere: the lookup answers from wherever it is heard.
-    if (const Place anywhere{endpoint, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC}; !sightings_.contains(anywhere)) {
+    // Anywhere: the lookup answers from wherever it is heard. One that an earlier question began is begun again, as the
+    // daemon gives a lookup up a few seconds after it began, which may be before the answer to this question comes.
+    const Place anywhere{endpoint, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC};
+    if (const auto running = sightings_.find(anywhere); running != sightings_.end()) {
+        resolve(anywhere, running->second);
+    } else {
         watch(anywhere);
     }
 }
