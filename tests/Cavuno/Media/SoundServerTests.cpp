@@ -408,10 +408,15 @@ TEST_P(SoundServerTest, SoundThatTheServerHeldBackGivesNoFramesThatOverlapAndEve
             std::this_thread::sleep_for(500ms);
             hostServer.signal(SIGCONT);
         }
-        // Soon after it plays on, everything is heard at its level again.
-        (void)main.runUntil([] { return false; }, 300ms);
-        EXPECT_TRUE(isWhole()) << "round " << round << ": " << host->capturedLevel(hostTone) << ", "
-                               << host->capturedLevel(otherTone);
+        // Soon after it plays on, everything is heard at its level again. PipeWire's server goes on holding back
+        // for a while after the meter has gone, up to 0.2 s more on a loaded computer.
+        EXPECT_TRUE(Testing::eventually(
+            [&] {
+                main.runOnce();
+                return isWhole();
+            },
+            700ms))
+            << "round " << round << ": " << host->capturedLevel(hostTone) << ", " << host->capturedLevel(otherTone);
         std::cout << fmt::format("round {}: held back for {} ms, {} frames overlap\n", round, host->longestWait / 1000,
                                  host->overlaps.load());
         EXPECT_EQ(host->overlaps, 0) << "round " << round;
