@@ -19,6 +19,9 @@ constexpr auto retryInterval = 1s;
 // it too. Each PipeWire link learns of the change on its own, and a loaded server may take its time.
 constexpr auto hearingGrace = 2s;
 
+// PipeWire leaves deaf every link that is made in an unlucky moment, two made together alike.
+constexpr auto witnessDelay = 1s;
+
 // A server that takes longer has hung, and must not take our windows with it.
 constexpr std::chrono::microseconds answerTimeout = 3s;
 
@@ -114,12 +117,7 @@ PulseConnection::PulseConnection(Base::Executor& main, std::string address, std:
 
     const std::lock_guard guard(*this);
     if (context_ != nullptr) {
-        // The witness too, which would otherwise wake the sound thread once all is meant to be still.
-        waitUntil([this] {
-            return (context() != nullptr || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) &&
-                   (witness_ == nullptr || pa_context_get_state(witness_) == PA_CONTEXT_READY ||
-                    !PA_CONTEXT_IS_GOOD(pa_context_get_state(witness_)));
-        });
+        waitUntil([this] { return context() != nullptr || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)); });
     }
 }
 
@@ -223,6 +221,11 @@ void PulseConnection::watchStreams(bool isWatched, const PulseState& setUp) {
 
 void PulseConnection::setBusy(bool isBusy) {
     isBusy_ = isBusy;
+    // A witness that is made only now wakes the sound thread only when it may be woken, and is seldom made in the
+    // same moment as the link.
+    if (isBusy_ && witness_ == nullptr && !witnessDue_) {
+        witnessDue_ = main_.postAfter(witnessDelay, [this] { witnessIfBusy(); });
+    }
     if (isBusy_ && isCheckOwed_ && !hearingCheck_) {
         hearingCheck_ = main_.postAfter(0s, [this] { checkHearing(); });
     }
@@ -248,7 +251,7 @@ void PulseConnection::checkHearing() {
     const auto ours = defaultSinkOf(false);
     const auto witnessed = defaultSinkOf(true);
     if (ours && !witnessed) {
-        connectWitness(); // The link is made anew as it breaks, and the witness with it; not so the witness alone.
+        connectWitness(); // The link is made anew as it breaks; not so the witness.
     }
     if (!ours || !witnessed) {
         return;
@@ -353,11 +356,22 @@ void PulseConnection::connect() {
     pa_context_set_subscribe_callback(context_, onEvent, this);
     // A failure reaches the state callback. Starting a server is the desktop's business, not ours.
     pa_context_connect(context_, address_.empty() ? nullptr : address_.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr);
-    connectWitness();
+    if (isBusy_) {
+        witnessDue_ = main_.postAfter(witnessDelay, [this] { witnessIfBusy(); });
+    }
+}
+
+void PulseConnection::witnessIfBusy() {
+    const std::lock_guard guard(*this);
+    witnessDue_.dismiss();
+    if (isBusy_) {
+        connectWitness();
+    }
 }
 
 void PulseConnection::connectWitness() {
     const std::lock_guard guard(*this);
+    witnessDue_.dismiss();
     release(witness_);
     hasHeard_ = false;
     witnessHasHeard_ = false;
@@ -365,13 +379,14 @@ void PulseConnection::connectWitness() {
     if (witness_ == nullptr) {
         return;
     }
-    // It breaks with the link, which is made anew with it.
-    const auto onState = [](pa_context* witness, void* self) {
+    const auto onState = [](pa_context* witness, void* data) {
         if (pa_context_get_state(witness) == PA_CONTEXT_READY) {
             const Base::CHandle<pa_operation, pa_operation_unref> subscription(
                 pa_context_subscribe(witness, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr));
+            // What it sees first may be a change that the link has not heard of.
+            auto& self = *static_cast<PulseConnection*>(data);
+            self.hear(self.witnessHasHeard_);
         }
-        pa_threaded_mainloop_signal(static_cast<PulseConnection*>(self)->loop_, 0);
     };
     const auto onEvent = [](pa_context*, pa_subscription_event_type_t event, std::uint32_t, void* data) {
         auto& self = *static_cast<PulseConnection*>(data);
@@ -386,6 +401,7 @@ void PulseConnection::connectWitness() {
 
 void PulseConnection::disconnect() {
     stopWatching();
+    witnessDue_.dismiss();
     release(witness_);
     release(context_);
 }

@@ -62,7 +62,8 @@ struct PulseState {
 /// the default that it had, while the same link goes on hearing of sinks and streams. A second link, that hears only
 /// of the default, bears witness: when one of the two has heard of a change and the other has not, both are asked for
 /// the default, and the one that answers otherwise is made anew. One whose answer agrees has merely not been told, and
-/// what it has missed is announced. This is done only while busy; a check that falls due meanwhile waits for that.
+/// what it has missed is announced. The witness is made once busy, and checks are made only while busy; one that falls
+/// due meanwhile waits for that.
 /// Main thread only, except for the lock and what it guards.
 class PulseConnection {
 public:
@@ -107,6 +108,7 @@ private:
     void connect();
     void disconnect();
     void connectWitness();
+    void witnessIfBusy();
     void stateChanged();
     void announceChange();
     /// A change of the default told to the link or to the witness. Hold the lock.
@@ -141,6 +143,7 @@ private:
     bool isCheckOwed_ = false;
     /// On `main`.
     Base::Hold hearingCheck_;
+    Base::Hold witnessDue_;
     pa_time_event* watch_ = nullptr;
     /// The look under way, or the last one.
     pa_operation* look_ = nullptr;
