@@ -250,7 +250,8 @@ void PulseConnection::checkHearing() {
     }
     const auto ours = defaultSinkOf(false);
     const auto witnessed = defaultSinkOf(true);
-    if (ours && !witnessed) {
+    if (const std::lock_guard guard(*this);
+        ours && (witness_ == nullptr || !PA_CONTEXT_IS_GOOD(pa_context_get_state(witness_)))) {
         connectWitness(); // The link is made anew as it breaks; not so the witness.
     }
     if (!ours || !witnessed) {
