@@ -15,6 +15,7 @@
 
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
+#include <pulse/pulseaudio.h>
 
 #include <algorithm>
 #include <array>
@@ -558,6 +559,43 @@ TEST_P(SoundServerTest, BothSidesFollowTheUsersChoiceOfOutput) {
     EXPECT_TRUE(eventuallyPlays(hostServer, "headset"));
     EXPECT_TRUE(hostFallsSilent("speakers"));
     stopSharingAndExpect("headset");
+}
+
+TEST_P(SoundServerTest, AConnectionToldNothingOfChangesOfTheDefaultTakesThemInOnceBusy) {
+    int changes = 0;
+    Platform::PulseConnection connection(main, hostServer.address(), [&] { ++changes; });
+    hostServer.addSink("headset");
+    ASSERT_TRUE(eventually([&] { return connection.query().value_or(Platform::PulseState{}).sink("headset"); }));
+    {
+        // As PipeWire has been seen to leave a connection: it goes on answering, and tells of no change of the default.
+        const std::lock_guard guard(connection);
+        ASSERT_NE(connection.context(), nullptr);
+        const Base::CHandle<pa_operation, pa_operation_unref> deafen(
+            pa_context_subscribe(connection.context(), PA_SUBSCRIPTION_MASK_NULL, nullptr, nullptr));
+    }
+    ASSERT_TRUE(connection.setDefaultSink("headset"));
+    hostServer.control({"set-default-sink", "speakers"});
+    // As the diversion does while the link has yet to take in the user's choice.
+    EXPECT_TRUE(connection.setDefaultSink("headset"));
+    EXPECT_EQ(hostServer.defaultSink(), "speakers") << "the user's choice was undone";
+
+    // Nothing is asked meanwhile of a sound thread that is meant to sleep: not when the witness has heard, nor once
+    // the link has had the time to hear as well.
+    (void)main.runUntil([] { return false; }, 500ms); // what was told before the link was deafened
+    changes = 0;
+    (void)main.runUntil([] { return false; }, 3s);
+    EXPECT_EQ(changes, 0);
+    const unsigned generation = connection.generation();
+    {
+        const std::lock_guard guard(connection);
+        connection.setBusy(true);
+    }
+    EXPECT_TRUE(eventually([&] { return changes > 0; }));
+    EXPECT_EQ(connection.generation(), generation) << "a link that answers truly was made anew";
+    changes = 0;
+    hostServer.control({"set-default-sink", "headset"});
+    EXPECT_TRUE(eventually([&] { return changes > 0; }));
+    EXPECT_EQ(connection.query().value_or(Platform::PulseState{}).defaultSink, "headset");
 }
 
 TEST_P(SoundServerTest, SoundMovesOffAnUnpluggedDeviceAndBackOntoIt) {

@@ -1,5 +1,7 @@
 #include "Platform/Linux/Sound/PulseConnection.h"
 
+#include "Base/Log.h"
+
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -9,7 +11,16 @@
 namespace Platform {
 namespace {
 
+constexpr Base::Logger logger{Base::hostSubsystem, "audio"};
+
 constexpr auto retryInterval = 1s;
+
+// How long after one of the link and the witness has heard of a change of the default the other may take to hear of
+// it too. Each PipeWire link learns of the change on its own, and a loaded server may take its time.
+constexpr auto hearingGrace = 2s;
+
+// PipeWire leaves deaf every link that is made in an unlucky moment, two made together alike.
+constexpr auto witnessDelay = 1s;
 
 // A server that takes longer has hung, and must not take our windows with it.
 constexpr std::chrono::microseconds answerTimeout = 3s;
@@ -61,6 +72,19 @@ void storeStream(pa_context*, const pa_sink_input_info* info, int, void* state) 
 void storeRecorder(pa_context*, const pa_source_output_info* info, int, void* state) {
     if (info != nullptr) {
         static_cast<PulseState*>(state)->recorders.push_back({info->source, info->owner_module});
+    }
+}
+
+bool isOfTheDefault(pa_subscription_event_type_t event) {
+    return (event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SERVER;
+}
+
+void release(pa_context*& context) {
+    if (context != nullptr) {
+        pa_context_set_state_callback(context, nullptr, nullptr);
+        pa_context_set_subscribe_callback(context, nullptr, nullptr);
+        pa_context_disconnect(context);
+        pa_context_unref(std::exchange(context, nullptr));
     }
 }
 
@@ -122,9 +146,21 @@ std::optional<PulseState> PulseConnection::query() {
 }
 
 bool PulseConnection::setDefaultSink(const std::string& sink) {
+    {
+        const std::lock_guard guard(*this);
+        if (unconfirmedDefault_ == sink) {
+            return true;
+        }
+        // The server may tell of the change before it answers the request.
+        unconfirmedDefault_ = sink;
+    }
     bool isDone = false;
     perform(
         [&](pa_context* context) { return pa_context_set_default_sink(context, sink.c_str(), storeSuccess, &isDone); });
+    if (!isDone) {
+        const std::lock_guard guard(*this);
+        unconfirmedDefault_.reset();
+    }
     return isDone;
 }
 
@@ -183,6 +219,82 @@ void PulseConnection::watchStreams(bool isWatched, const PulseState& setUp) {
     watch_ = pa_context_rttime_new(context_, pa_rtclock_now() + watchInterval.count(), onTime, this);
 }
 
+void PulseConnection::setBusy(bool isBusy) {
+    isBusy_ = isBusy;
+    // A witness that is made only now wakes the sound thread only when it may be woken, and is seldom made in the
+    // same moment as the link.
+    if (isBusy_ && witness_ == nullptr && !witnessDue_) {
+        witnessDue_ = main_.postAfter(witnessDelay, [this] { witnessIfBusy(); });
+    }
+    if (isBusy_ && isCheckOwed_ && !hearingCheck_) {
+        hearingCheck_ = main_.postAfter(0s, [this] { checkHearing(); });
+    }
+}
+
+void PulseConnection::hear(bool& hasHeard) {
+    hasHeard = true;
+    if (!hearingCheck_) {
+        hearingCheck_ = main_.postAfter(hearingGrace, [this] { checkHearing(); });
+    }
+}
+
+void PulseConnection::checkHearing() {
+    {
+        const std::lock_guard guard(*this);
+        hearingCheck_.dismiss();
+        // Asking wakes the sound thread, and a new link wakes it many times.
+        isCheckOwed_ = !isBusy_;
+        if (isCheckOwed_) {
+            return;
+        }
+    }
+    const auto ours = defaultSinkOf(false);
+    const auto witnessed = defaultSinkOf(true);
+    if (const std::lock_guard guard(*this);
+        ours && (witness_ == nullptr || !PA_CONTEXT_IS_GOOD(pa_context_get_state(witness_)))) {
+        connectWitness(); // The link is made anew as it breaks; not so the witness.
+    }
+    if (!ours || !witnessed) {
+        return;
+    }
+    {
+        const std::lock_guard guard(*this);
+        const bool hasHeard = std::exchange(hasHeard_, false);
+        const bool witnessHasHeard = std::exchange(witnessHasHeard_, false);
+        if (*ours == *witnessed) {
+            if (witnessHasHeard && !hasHeard) {
+                announceChange(); // untold, and so not yet taken in
+            }
+            return;
+        }
+        if (hasHeard == witnessHasHeard) {
+            // Both have heard, and one has yet to hear of a later change. Neither hears more of this one.
+            if (hasHeard) {
+                hearingCheck_ = main_.postAfter(hearingGrace, [this] { checkHearing(); });
+            }
+            return;
+        }
+        if (hasHeard) {
+            logger.warning("The sound server's second link heard nothing of a change of the default output, and is "
+                           "made anew");
+            connectWitness();
+            return;
+        }
+    }
+    logger.warning("The sound server told nothing of a change of its default output, {} where the default is {}, and "
+                   "is asked anew",
+                   *ours, *witnessed);
+    connect();
+}
+
+std::optional<std::string> PulseConnection::defaultSinkOf(bool isWitness) {
+    PulseState state;
+    return perform([&](pa_context* context) { return pa_context_get_server_info(context, storeServer, &state); },
+                   isWitness)
+               ? std::optional(std::move(state.defaultSink))
+               : std::nullopt;
+}
+
 void PulseConnection::lookAtStreams() {
     pa_context_rttime_restart(context_, watch_, pa_rtclock_now() + watchInterval.count());
     if ((look_ != nullptr && pa_operation_get_state(look_) == PA_OPERATION_RUNNING) || context() == nullptr) {
@@ -225,29 +337,74 @@ void PulseConnection::connect() {
     const std::lock_guard guard(*this);
     disconnect();
     ++generation_;
+    unconfirmedDefault_.reset();
     context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Cavuno");
     if (context_ == nullptr) {
         return;
     }
     const auto onState = [](pa_context*, void* self) { static_cast<PulseConnection*>(self)->stateChanged(); };
-    const auto onEvent = [](pa_context*, pa_subscription_event_type_t event, std::uint32_t, void* self) {
+    const auto onEvent = [](pa_context*, pa_subscription_event_type_t event, std::uint32_t, void* data) {
+        auto& self = *static_cast<PulseConnection*>(data);
+        if (isOfTheDefault(event)) {
+            self.unconfirmedDefault_.reset();
+            self.hear(self.hasHeard_);
+        }
         if (isOfInterest(event)) {
-            static_cast<PulseConnection*>(self)->announceChange();
+            self.announceChange();
         }
     };
     pa_context_set_state_callback(context_, onState, this);
     pa_context_set_subscribe_callback(context_, onEvent, this);
     // A failure reaches the state callback. Starting a server is the desktop's business, not ours.
     pa_context_connect(context_, address_.empty() ? nullptr : address_.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr);
+    if (isBusy_) {
+        witnessDue_ = main_.postAfter(witnessDelay, [this] { witnessIfBusy(); });
+    }
+}
+
+void PulseConnection::witnessIfBusy() {
+    const std::lock_guard guard(*this);
+    witnessDue_.dismiss();
+    if (isBusy_) {
+        connectWitness();
+    }
+}
+
+void PulseConnection::connectWitness() {
+    const std::lock_guard guard(*this);
+    witnessDue_.dismiss();
+    release(witness_);
+    hasHeard_ = false;
+    witnessHasHeard_ = false;
+    witness_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Cavuno");
+    if (witness_ == nullptr) {
+        return;
+    }
+    const auto onState = [](pa_context* witness, void* data) {
+        if (pa_context_get_state(witness) == PA_CONTEXT_READY) {
+            const Base::CHandle<pa_operation, pa_operation_unref> subscription(
+                pa_context_subscribe(witness, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr));
+            // What it sees first may be a change that the link has not heard of.
+            auto& self = *static_cast<PulseConnection*>(data);
+            self.hear(self.witnessHasHeard_);
+        }
+    };
+    const auto onEvent = [](pa_context*, pa_subscription_event_type_t event, std::uint32_t, void* data) {
+        auto& self = *static_cast<PulseConnection*>(data);
+        if (isOfTheDefault(event)) {
+            self.hear(self.witnessHasHeard_);
+        }
+    };
+    pa_context_set_state_callback(witness_, onState, this);
+    pa_context_set_subscribe_callback(witness_, onEvent, this);
+    pa_context_connect(witness_, address_.empty() ? nullptr : address_.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr);
 }
 
 void PulseConnection::disconnect() {
     stopWatching();
-    if (context_ != nullptr) {
-        pa_context_set_state_callback(context_, nullptr, nullptr);
-        pa_context_disconnect(context_);
-        pa_context_unref(std::exchange(context_, nullptr));
-    }
+    witnessDue_.dismiss();
+    release(witness_);
+    release(context_);
 }
 
 void PulseConnection::stateChanged() {
@@ -279,9 +436,12 @@ void PulseConnection::announceChange() {
     });
 }
 
-bool PulseConnection::perform(const std::function<pa_operation*(pa_context*)>& request) {
+bool PulseConnection::perform(const std::function<pa_operation*(pa_context*)>& request, bool isWitness) {
     const std::lock_guard guard(*this);
-    const Base::CHandle<pa_operation, pa_operation_unref> operation(context() ? request(context_) : nullptr);
+    pa_context* const context = isWitness ? witness_ : context_;
+    const bool isReady = isWitness ? witness_ != nullptr && pa_context_get_state(witness_) == PA_CONTEXT_READY
+                                   : this->context() != nullptr;
+    const Base::CHandle<pa_operation, pa_operation_unref> operation(isReady ? request(context) : nullptr);
     if (!operation) {
         return false;
     }
@@ -291,7 +451,7 @@ bool PulseConnection::perform(const std::function<pa_operation*(pa_context*)>& r
     pa_operation_set_state_callback(operation.get(), wake, loop_);
     if (!waitUntil([&] { return pa_operation_get_state(operation.get()) != PA_OPERATION_RUNNING; })) {
         // This cancels the request, and spares later ones the wait until the server takes a new connection.
-        pa_context_disconnect(context_);
+        pa_context_disconnect(context);
     }
     return pa_operation_get_state(operation.get()) == PA_OPERATION_DONE;
 }

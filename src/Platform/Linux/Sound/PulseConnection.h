@@ -58,6 +58,12 @@ struct PulseState {
 };
 
 /// The link to a PulseAudio or PipeWire server, made again whenever it breaks, and the sound thread that serves it.
+/// PipeWire now and then leaves a new link deaf to changes of its default output: told of nothing, and answered with
+/// the default that it had, while the same link goes on hearing of sinks and streams. A second link, that hears only
+/// of the default, bears witness: when one of the two has heard of a change and the other has not, both are asked for
+/// the default, and the one that answers otherwise is made anew. One whose answer agrees has merely not been told, and
+/// what it has missed is announced. The witness is made once busy, and checks are made only while busy; one that falls
+/// due meanwhile waits for that.
 /// Main thread only, except for the lock and what it guards.
 class PulseConnection {
 public:
@@ -69,6 +75,8 @@ public:
     ~PulseConnection();
 
     // These wait for the server's answer, and fail at once when there is no server. Do not hold the lock.
+    // The same change of the default is not asked for again until the server has told of a change: a deaf link that
+    // still saw the former default would otherwise put it back over whatever the user has chosen since.
     [[nodiscard]] std::optional<PulseState> query();
     bool setDefaultSink(const std::string& sink);
     bool setMuted(const std::string& sink, bool muted);
@@ -93,14 +101,23 @@ public:
     /// watched once this is called again.
     void watchStreams(bool isWatched, const PulseState& setUp);
 
+    /// Busy while something is recorded or played. Hold the lock.
+    void setBusy(bool isBusy);
+
 private:
     void connect();
     void disconnect();
+    void connectWitness();
+    void witnessIfBusy();
     void stateChanged();
     void announceChange();
+    /// A change of the default told to the link or to the witness. Hold the lock.
+    void hear(bool& hasHeard);
+    void checkHearing();
+    [[nodiscard]] std::optional<std::string> defaultSinkOf(bool isWitness);
 
-    /// Starts a request and answers whether it was answered in time.
-    bool perform(const std::function<pa_operation*(pa_context*)>& request);
+    /// Starts a request, on the witness or the link, and answers whether it was answered in time.
+    bool perform(const std::function<pa_operation*(pa_context*)>& request, bool isWitness = false);
     bool waitUntil(const std::function<bool()>& condition);
     void lookAtStreams();
     void stopWatching();
@@ -116,6 +133,17 @@ private:
     bool wasReady_ = false;
     Base::Hold announcement_;
     Base::Hold retry_;
+    /// Our last change of the default, until the server tells of a change.
+    std::optional<std::string> unconfirmedDefault_;
+    pa_context* witness_ = nullptr;
+    /// Whether each has heard of a change of the default since the two last agreed on it.
+    bool hasHeard_ = false;
+    bool witnessHasHeard_ = false;
+    bool isBusy_ = false;
+    bool isCheckOwed_ = false;
+    /// On `main`.
+    Base::Hold hearingCheck_;
+    Base::Hold witnessDue_;
     pa_time_event* watch_ = nullptr;
     /// The look under way, or the last one.
     pa_operation* look_ = nullptr;

@@ -47,9 +47,11 @@ std::unique_ptr<SoundStream> PulseSound::play(Source& source) {
         throw std::runtime_error("there is no output device");
     }
     const auto playback = playbacks_.emplace(playbacks_.end(), connection_.context(), *speakers_, source);
+    connection_.setBusy(true);
     return std::make_unique<HeldStream>([this, playback] {
         const std::lock_guard guard(connection_);
         playbacks_.erase(playback);
+        connection_.setBusy(!recordings_.empty() || !playbacks_.empty());
     });
 }
 
@@ -96,6 +98,7 @@ PulseSound::Outputs PulseSound::reconcile() {
     }
     // Which streams are recorded one by one depends on where each plays.
     connection_.watchStreams(monitor && !recordings_.empty(), server);
+    connection_.setBusy(!recordings_.empty() || !playbacks_.empty());
     if (outputs.speakers != std::exchange(speakers_, outputs.speakers)) {
         for (auto& playback : playbacks_) {
             playback.reportOutputChange();
