@@ -86,19 +86,14 @@ void HostModel::shutDown() {
 
 void HostModel::loadApprovedDevices() {
     removeObsoleteTrustLists(services_);
-    const bool isAnswered = services_.defaults.get<bool>(wallpaperNoticeAnsweredKey).value_or(false);
-    try {
-        approvedDevices = ApprovedDevices(parts_->trustList.storedList());
-    } catch (const std::exception& failure) {
-        parts_->trustList.cannotRead(failure);
-        needsWallpaperNotice = !isAnswered;
-        return;
-    }
-    // The question is for those who paired a device before wallpapers were shared.
-    needsWallpaperNotice = !isAnswered && !approvedDevices->devices().empty();
-    if (!isAnswered && !*needsWallpaperNotice) {
-        services_.defaults.set(wallpaperNoticeAnsweredKey, true);
-    }
+    parts_->trustList.readAtStart([this](bool isRead) {
+        const bool isAnswered = services_.defaults.get<bool>(wallpaperNoticeAnsweredKey).value_or(false);
+        // The question is for those who paired a device before wallpapers were shared.
+        needsWallpaperNotice = !isAnswered && (!isRead || !approvedDevices->devices().empty());
+        if (isRead && !isAnswered && !*needsWallpaperNotice) {
+            services_.defaults.set(wallpaperNoticeAnsweredKey, true);
+        }
+    });
 }
 
 void HostModel::reactToSettings() {

@@ -11,32 +11,60 @@
 namespace Cavuno {
 namespace {
 
-// A keyring that names its default collection and never serves it has every call look again for a while, as for one
-// that is starting. Binding tries the keychain over and over meanwhile, and the windows must not wait each time.
-TEST(HostOnTheKeyring, BindingThatWaitsForTheKeyringLeavesTheMainThreadFree) {
+/// Counts the main thread's ticks of 20 ms from its making on; a main thread that waits with the keychain misses them.
+struct MainThreadTicks {
+    explicit MainThreadTicks(Base::EventLoop& loop)
+        : ticking(Base::spawn(loop, [this]() -> Base::Task<> {
+              for (;;) {
+                  co_await Base::sleepFor(20ms);
+                  ++count;
+              }
+          })) {}
+
+    int count = 0;
+    Base::TaskHandle ticking;
+};
+
+/// A host on a keyring that names its default collection and never serves it, which has every call look again for a
+/// while, as for one that is starting.
+class HostOnTheKeyring : public testing::Test {
+protected:
+    HostOnTheKeyring() { rig.keyringThread = &keyringThread; }
+
     const CapturedLog log;
     const TestBus bus;
-    bus.useInThisProcess();
-    const LateKeyring keyring(bus, "GetAll", 1h);
+    const bool isBusUsed = [this] {
+        bus.useInThisProcess();
+        return true;
+    }();
+    const LateKeyring keyring{bus, "GetAll", 1h};
     Platform::SecretServiceKeychain keychain;
     Base::EventLoop loop;
-    HostRig rig(loop);
+    HostRig rig{loop};
     // Stops before the rig goes, since a call that it still runs uses the rig's store.
-    Base::EventThread keyringThread("test.keyring");
-    rig.keyringThread = &keyringThread;
+    Base::EventThread keyringThread{"test.keyring"};
+};
+
+// Binding tries the keychain over and over meanwhile, and the windows must not wait each time.
+TEST_F(HostOnTheKeyring, BindingThatWaitsForTheKeyringLeavesTheMainThreadFree) {
     rig.start(keychain);
 
-    int ticks = 0;
-    const Base::TaskHandle ticking = Base::spawn(loop, [&]() -> Base::Task<> {
-        for (;;) {
-            co_await Base::sleepFor(20ms);
-            ++ticks;
-        }
-    });
+    const MainThreadTicks ticks(loop);
     ASSERT_TRUE(loop.runUntil([&] { return rig.model().lastError->has_value(); }, 30s));
     EXPECT_THAT(*rig.model().lastError, Optional(HasSubstr("/org/freedesktop/secrets/collection/login")));
     // The key is read, and then the lock looked at, each waiting about 2 s: some 200 ticks.
-    EXPECT_GE(ticks, 10) << "the main thread waited with the keychain";
+    EXPECT_GE(ticks.count, 10) << "the main thread waited with the keychain";
+}
+
+// At the start the host reads its approved devices, which the keyring keeps waiting for some 2 s: the windows go on
+// meanwhile, and the list is told unreadable once the keyring gives up.
+TEST_F(HostOnTheKeyring, StartUpThatWaitsForTheKeyringLeavesTheMainThreadFree) {
+    const MainThreadTicks ticks(loop);
+    rig.start(keychain);
+
+    ASSERT_TRUE(loop.runUntil([&] { return rig.model().unreadableTrustList->has_value(); }, 30s));
+    EXPECT_GE(ticks.count, 10) << "the main thread waited with the keychain";
+    EXPECT_TRUE(rig.model().approvedDevices->devices().empty());
 }
 
 /// Holds every write while `isHolding` is set. Any thread may call it, as the keychain's own.
@@ -205,16 +233,10 @@ TEST_P(TheKeyringsWait, LeavingTheMainThreadFree) {
     ASSERT_TRUE(loop.runUntil([&] { return rig.node != nullptr; }, 30s));
     keychain.current = &late;
 
-    int ticks = 0;
-    const Base::TaskHandle ticking = Base::spawn(loop, [&]() -> Base::Task<> {
-        for (;;) {
-            co_await Base::sleepFor(20ms);
-            ++ticks;
-        }
-    });
+    const MainThreadTicks ticks(loop);
     GetParam().start(rig, keeper);
     ASSERT_TRUE(loop.runUntil([&] { return GetParam().isAnswered(rig, unsaved); }, 30s));
-    EXPECT_GE(ticks, 10) << "the main thread waited with the keychain";
+    EXPECT_GE(ticks.count, 10) << "the main thread waited with the keychain";
 }
 
 /// Each of the calls that answer only on failure sets it.
