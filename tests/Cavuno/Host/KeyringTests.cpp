@@ -67,10 +67,12 @@ TEST_F(HostOnTheKeyring, StartUpThatWaitsForTheKeyringLeavesTheMainThreadFree) {
     EXPECT_TRUE(rig.model().approvedDevices->devices().empty());
 }
 
-/// Holds every write while `isHolding` is set. Any thread may call it, as the keychain's own.
+/// Holds every write while `isHolding` is set, and every read while `isHoldingReads` is. Any thread may call it, as
+/// the keychain's own.
 struct HeldKeychain : FakeKeychain {
     std::optional<Base::Bytes> read(const ItemName& name) override {
-        const std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
+        released.wait(lock, [&] { return !isHoldingReads; });
         return FakeKeychain::read(name);
     }
     bool add(const ItemName& name, Base::ByteView secret) override {
@@ -91,20 +93,92 @@ struct HeldKeychain : FakeKeychain {
         const std::lock_guard lock(mutex);
         return FakeKeychain::isLocked(name);
     }
-    void hold() {
+    void hold(bool reads = false) {
         const std::lock_guard lock(mutex);
-        isHolding = true;
+        (reads ? isHoldingReads : isHolding) = true;
     }
     void release() {
         const std::lock_guard lock(mutex);
-        isHolding = false;
+        isHolding = isHoldingReads = false;
         released.notify_all();
     }
 
     std::mutex mutex;
     std::condition_variable released;
     bool isHolding = false;
+    bool isHoldingReads = false;
 };
+
+/// The viewer's environment on `keychain`, called on `keyring`, with the fakes of `viewer` for the rest.
+ClientEnvironment onKeychain(ViewerRig& viewer, Base::EventLoop& loop, Base::Executor& keyring,
+                             Platform::Keychain& keychain, GlissarkNet::SecretKeyStore& secrets) {
+    const ClientEnvironment fakes = viewer.environment();
+    return {
+        .executor = loop,
+        .keyring = keyring,
+        .discovery = fakes.discovery,
+        .displays = fakes.displays,
+        .videoDecoding = fakes.videoDecoding,
+        .soundPlayback = fakes.soundPlayback,
+        .soundCodec = fakes.soundCodec,
+        .imageCodec = fakes.imageCodec,
+        .keychain = keychain,
+        .secrets = secrets,
+        .defaults = fakes.defaults,
+        .preferences = fakes.preferences,
+        .folders = fakes.folders,
+        .deviceName = "Laptop",
+    };
+}
+
+// The viewer reads its paired computers at the start, which the keyring keeps waiting as it does the host's list.
+TEST_F(HostOnTheKeyring, TheViewersStartThatWaitsForTheKeyringLeavesTheMainThreadFree) {
+    ManualExecutor unused;
+    ViewerRig viewer(unused);
+    GlissarkNet::SecretKeyStore secrets(keychain);
+    const ClientEnvironment environment = onKeychain(viewer, loop, keyringThread, keychain, secrets);
+    const MainThreadTicks ticks(loop);
+    const PairedHostKeeper keeper(environment, [](const std::optional<std::string>&) {});
+
+    ASSERT_TRUE(loop.runUntil([&] { return keeper.list().isRead(); }, 30s));
+    EXPECT_GE(ticks.count, 10) << "the main thread waited with the keychain";
+    EXPECT_TRUE(keeper.list().isUnreadable());
+}
+
+// A pairing and an unpairing made while the paired computers are read are made on the list read, in that order, and
+// stored with it, rather than be lost to the read or store the list without the computers that it holds.
+TEST(PairedComputersOnAHeldKeyring, ChangesMadeWhileTheyAreReadAreKeptWithThem) {
+    const CapturedLog log;
+    HeldKeychain keychain;
+    const HeldKeychain::ItemName listItem{std::string(PairedHostList::service), std::string(PairedHostList::account)};
+    const PairedHost studio{.id = Base::UUID::random(), .name = "Studio", .nodeID = std::string(64, 'a')};
+    const PairedHost attic{.id = Base::UUID::random(), .name = "Attic", .nodeID = std::string(64, 'b')};
+    keychain.items[listItem] = encodePairedHosts(std::vector{attic, studio});
+    Base::EventLoop loop;
+    ManualExecutor unused;
+    ViewerRig viewer(unused);
+    GlissarkNet::SecretKeyStore secrets(keychain);
+    Base::EventThread keyringThread("test.keyring");
+    const ClientEnvironment environment = onKeychain(viewer, loop, keyringThread, keychain, secrets);
+
+    keychain.hold(true);
+    PairedHostKeeper keeper(environment, [](const std::optional<std::string>&) {});
+    keeper.storePairedHost(HostPin{.nodeID = std::string(64, 'c'), .hostID = Base::UUID::random()}, "Office", "ticket");
+    keeper.unpair(attic.id);
+    EXPECT_TRUE(keeper.list().hosts->empty());
+    keychain.release();
+
+    const auto names = [](const std::vector<PairedHost>& hosts) {
+        std::vector<std::string> names;
+        std::ranges::transform(hosts, std::back_inserter(names), &PairedHost::name);
+        return names;
+    };
+    ASSERT_TRUE(loop.runUntil([&] { return keeper.list().hosts->size() == 2; }, 30s));
+    EXPECT_THAT(names(*keeper.list().hosts), testing::UnorderedElementsAre("Office", "Studio"));
+    keyringThread.stop();
+    EXPECT_THAT(names(decodePairedHosts(keychain.items.at(listItem))),
+                testing::UnorderedElementsAre("Office", "Studio"));
+}
 
 /// A host whose keychain can be held, with a keyring thread of its own that stops before the rig goes.
 class OnAHeldKeyring : public testing::Test {
@@ -211,23 +285,7 @@ TEST_P(TheKeyringsWait, LeavingTheMainThreadFree) {
     ManualExecutor unused;
     ViewerRig viewer(unused);
     GlissarkNet::SecretKeyStore secrets(keychain);
-    const ClientEnvironment fakes = viewer.environment();
-    const ClientEnvironment environment{
-        .executor = loop,
-        .keyring = keyringThread,
-        .discovery = fakes.discovery,
-        .displays = fakes.displays,
-        .videoDecoding = fakes.videoDecoding,
-        .soundPlayback = fakes.soundPlayback,
-        .soundCodec = fakes.soundCodec,
-        .imageCodec = fakes.imageCodec,
-        .keychain = keychain,
-        .secrets = secrets,
-        .defaults = fakes.defaults,
-        .preferences = fakes.preferences,
-        .folders = fakes.folders,
-        .deviceName = "Laptop",
-    };
+    const ClientEnvironment environment = onKeychain(viewer, loop, keyringThread, keychain, secrets);
     std::optional<std::string> unsaved;
     PairedHostKeeper keeper(environment, [&](std::optional<std::string> notice) { unsaved = std::move(notice); });
     ASSERT_TRUE(loop.runUntil([&] { return rig.node != nullptr; }, 30s));
