@@ -44,20 +44,23 @@ std::shared_ptr<WimbraKit::SecureStorage> TrustListRepair::storedList() const {
                                           std::string(listAccount));
 }
 
-void TrustListRepair::readAtStart(std::function<void(bool isRead)> done) {
+void TrustListRepair::readAtStart(std::function<void()> first, std::function<void(bool isRead)> done) {
     meanwhile_ = std::make_shared<WimbraKit::MemoryStorage>();
     state_.approvedDevices = ApprovedDevices(meanwhile_);
     // The changes made while it is read are made after it on the keyring's thread, on the list that it read.
     stored_ = std::make_shared<ApprovedDevices>(*state_.approvedDevices);
     const Base::Future<ApprovedDevices> read;
-    services_.keyring.post([read, stored = stored_, storage = storedList()] {
-        try {
-            *stored = ApprovedDevices(storage);
-            read.resolve(*stored);
-        } catch (const std::exception&) {
-            // Left empty in memory, where the devices approved meanwhile are kept.
-            read.reject(std::current_exception());
-        }
+    tasks_.post([this, read, first = std::move(first)] {
+        first();
+        services_.keyring.post([read, stored = stored_, storage = storedList()] {
+            try {
+                *stored = ApprovedDevices(storage);
+                read.resolve(*stored);
+            } catch (const std::exception&) {
+                // Left empty in memory, where the devices approved meanwhile are kept.
+                read.reject(std::current_exception());
+            }
+        });
     });
     tasks_.spawn([this, read, done = std::move(done)]() -> Base::Task<> {
         bool isRead = false;

@@ -26,12 +26,14 @@ public:
     /// The item in which the list is stored.
     [[nodiscard]] std::shared_ptr<WimbraKit::SecureStorage> storedList() const;
 
-    /// Reads the stored list on the keyring's thread, and takes it on the main thread, before any change made
-    /// meanwhile. Until then the list in memory is empty and kept in memory only. `done` hears whether it was read;
-    /// if not, why is in `unreadableTrustList`, and devices approved from then on are kept in memory.
-    void readAtStart(std::function<void(bool isRead)> done);
+    /// Reads the stored list on the keyring's thread, after the calls that the main thread posts before it runs
+    /// again and after `first`, and takes it on the main thread, before any change made meanwhile. Until then the
+    /// list in memory is empty and kept in memory only. `done` hears whether it was read; if not, why is in
+    /// `unreadableTrustList`, and devices approved from then on are kept in memory.
+    void readAtStart(std::function<void()> first, std::function<void(bool isRead)> done);
     /// Settles once `readAtStart` has taken the stored list or found it unreadable: until then nobody is known.
     [[nodiscard]] Base::Task<> hasRead() const;
+    [[nodiscard]] bool isRead() const { return read_.isSettled(); }
 
     /// Makes the change on a copy of the list as stored, which stores it, and then takes that copy. Throws why not,
     /// having changed nothing. The change is made also if the caller stops waiting.

@@ -67,12 +67,12 @@ TEST_F(HostOnTheKeyring, StartUpThatWaitsForTheKeyringLeavesTheMainThreadFree) {
     EXPECT_TRUE(rig.model().approvedDevices->devices().empty());
 }
 
-/// Holds every write while `isHolding` is set, and every read while `isHoldingReads` is. Any thread may call it, as
-/// the keychain's own.
+/// Holds every write while `isHolding` is set, and the reads of `heldRead`. Any thread may call it, as the keychain's
+/// own.
 struct HeldKeychain : FakeKeychain {
     std::optional<Base::Bytes> read(const ItemName& name) override {
         std::unique_lock lock(mutex);
-        released.wait(lock, [&] { return !isHoldingReads; });
+        released.wait(lock, [&] { return heldRead != name; });
         return FakeKeychain::read(name);
     }
     bool add(const ItemName& name, Base::ByteView secret) override {
@@ -93,20 +93,25 @@ struct HeldKeychain : FakeKeychain {
         const std::lock_guard lock(mutex);
         return FakeKeychain::isLocked(name);
     }
-    void hold(bool reads = false) {
+    void hold() {
         const std::lock_guard lock(mutex);
-        (reads ? isHoldingReads : isHolding) = true;
+        isHolding = true;
+    }
+    void holdReads(ItemName name) {
+        const std::lock_guard lock(mutex);
+        heldRead = std::move(name);
     }
     void release() {
         const std::lock_guard lock(mutex);
-        isHolding = isHoldingReads = false;
+        isHolding = false;
+        heldRead = std::nullopt;
         released.notify_all();
     }
 
     std::mutex mutex;
     std::condition_variable released;
     bool isHolding = false;
-    bool isHoldingReads = false;
+    std::optional<ItemName> heldRead;
 };
 
 /// The viewer's environment on `keychain`, called on `keyring`, with the fakes of `viewer` for the rest.
@@ -161,7 +166,7 @@ TEST(PairedComputersOnAHeldKeyring, ChangesMadeWhileTheyAreReadAreKeptWithThem) 
     Base::EventThread keyringThread("test.keyring");
     const ClientEnvironment environment = onKeychain(viewer, loop, keyringThread, keychain, secrets);
 
-    keychain.hold(true);
+    keychain.holdReads(listItem);
     PairedHostKeeper keeper(environment, [](const std::optional<std::string>&) {});
     keeper.storePairedHost(HostPin{.nodeID = std::string(64, 'c'), .hostID = Base::UUID::random()}, "Office", "ticket");
     keeper.unpair(attic.id);
@@ -186,7 +191,7 @@ protected:
     void SetUp() override {
         rig.keyringThread = &keyringThread;
         rig.start(keychain);
-        ASSERT_TRUE(loop.runUntil([&] { return rig.node != nullptr; }, 30s));
+        ASSERT_TRUE(loop.runUntil([&] { return rig.node && rig.model().trustListRepair().isRead(); }, 30s));
     }
 
     const CapturedLog log;
@@ -231,6 +236,43 @@ TEST_F(OnAHeldKeyring, APingWhilePairingIsSavedLeavesThePairingToFinish) {
     ASSERT_TRUE(loop.runUntil([&] { return rig.model().approvedDevices->contains(phone.nodeID()); }, 30s));
     EXPECT_FALSE(phone.isClosed());
     EXPECT_FALSE(phone.expect<Messages::Paired>().ticket.empty());
+    keyringThread.stop();
+}
+
+// The node is up while the keyring still keeps the list of approved devices waiting. A device of that list that comes
+// meanwhile is neither let in nor taken for a stranger, and a stranger's pairing request is not heard yet: both are
+// answered once the list is read.
+TEST(HostOnAHeldRead, ThoseWhoComeWhileTheListIsReadAreAnsweredOnceItIs) {
+    const CapturedLog log;
+    HeldKeychain keychain;
+    const HeldKeychain::ItemName listItem{std::string(Base::hostSubsystem), "approvedDevices.v2"};
+    const std::string phoneID = makeNodeID();
+    const auto stored = std::make_shared<MemoryStorage>();
+    ApprovedDevices(stored).approve({phoneID, "Phone"});
+    keychain.items[listItem] = stored->data.value();
+    Base::EventLoop loop;
+    HostRig rig(loop);
+    Base::EventThread keyringThread("test.keyring");
+    rig.keyringThread = &keyringThread;
+
+    keychain.holdReads(listItem);
+    rig.start(keychain);
+    ASSERT_TRUE(loop.runUntil([&] { return rig.node != nullptr; }, 30s));
+    ScriptedViewer& phone = rig.connect(phoneID);
+    phone.hello("Phone");
+    ScriptedViewer& stranger = rig.connect();
+    stranger.hello("Laptop");
+    std::ignore = loop.runUntil([] { return false; }, 200ms);
+    EXPECT_THAT(phone.history(), IsEmpty());
+    EXPECT_THAT(stranger.history(), IsEmpty());
+    EXPECT_FALSE(phone.isClosed());
+    EXPECT_FALSE(stranger.isClosed());
+    keychain.release();
+
+    EXPECT_FALSE(phone.expect<Messages::DisplayList>().displays.empty());
+    EXPECT_TRUE(rig.model().approvedDevices->contains(phoneID));
+    EXPECT_FALSE(stranger.requestPairing().empty());
+    EXPECT_TRUE(rig.model().pairPrompt->has_value());
     keyringThread.stop();
 }
 
@@ -288,7 +330,8 @@ TEST_P(TheKeyringsWait, LeavingTheMainThreadFree) {
     const ClientEnvironment environment = onKeychain(viewer, loop, keyringThread, keychain, secrets);
     std::optional<std::string> unsaved;
     PairedHostKeeper keeper(environment, [&](std::optional<std::string> notice) { unsaved = std::move(notice); });
-    ASSERT_TRUE(loop.runUntil([&] { return rig.node != nullptr; }, 30s));
+    ASSERT_TRUE(loop.runUntil(
+        [&] { return rig.node && rig.model().trustListRepair().isRead() && keeper.list().isRead(); }, 30s));
     keychain.current = &late;
 
     const MainThreadTicks ticks(loop);
