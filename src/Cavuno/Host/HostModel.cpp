@@ -66,11 +66,13 @@ HostModel::HostModel(HostServices services)
       services_(std::move(services)),
       parts_(new Collaborators{services_, *this}) {
     parts_->diagnostics.start(services_.diagnostics);
-    loadApprovedDevices();
     reactToSettings();
     parts_->hostInfo.onChange = [this] { hostEnvironmentChanged(); };
     parts_->presence.onBound = [this] { parts_->trustList.keyringAnswered(); };
     parts_->presence.start([this](auto channel) { parts_->runner.accept(std::move(channel)); });
+    // After the binding has asked for the node's key, so that the node is up while the keyring is slow to give the
+    // list: whoever comes meanwhile waits for the list.
+    loadApprovedDevices();
 }
 
 HostModel::~HostModel() {
@@ -85,20 +87,17 @@ void HostModel::shutDown() {
 }
 
 void HostModel::loadApprovedDevices() {
-    removeObsoleteTrustLists(services_);
-    const bool isAnswered = services_.defaults.get<bool>(wallpaperNoticeAnsweredKey).value_or(false);
-    try {
-        approvedDevices = ApprovedDevices(parts_->trustList.storedList());
-    } catch (const std::exception& failure) {
-        parts_->trustList.cannotRead(failure);
-        needsWallpaperNotice = !isAnswered;
-        return;
-    }
-    // The question is for those who paired a device before wallpapers were shared.
-    needsWallpaperNotice = !isAnswered && !approvedDevices->devices().empty();
-    if (!isAnswered && !*needsWallpaperNotice) {
-        services_.defaults.set(wallpaperNoticeAnsweredKey, true);
-    }
+    parts_->trustList.readAtStart([this] { removeObsoleteTrustLists(services_); },
+                                  [this](bool isRead) {
+                                      const bool isAnswered =
+                                          services_.defaults.get<bool>(wallpaperNoticeAnsweredKey).value_or(false);
+                                      // The question is for those who paired a device before wallpapers were shared.
+                                      needsWallpaperNotice =
+                                          !isAnswered && (!isRead || !approvedDevices->devices().empty());
+                                      if (isRead && !isAnswered && !*needsWallpaperNotice) {
+                                          services_.defaults.set(wallpaperNoticeAnsweredKey, true);
+                                      }
+                                  });
 }
 
 void HostModel::reactToSettings() {

@@ -88,6 +88,8 @@ Base::Task<> HostPresence::serve(Accept accept) {
     tasks_.spawn(makePairingTicket(node));
 
     const auto connections = node->connections();
+    // Whoever comes before the stored list is read waits for it, rather than be taken for a stranger.
+    co_await host_.trustList.hasRead();
     while (auto channel = co_await connections.next()) {
         accept(std::move(*channel));
     }

@@ -44,16 +44,52 @@ std::shared_ptr<WimbraKit::SecureStorage> TrustListRepair::storedList() const {
                                           std::string(listAccount));
 }
 
-void TrustListRepair::cannotRead(const std::exception& failure) {
+void TrustListRepair::readAtStart(std::function<void()> first, std::function<void(bool isRead)> done) {
     meanwhile_ = std::make_shared<WimbraKit::MemoryStorage>();
     state_.approvedDevices = ApprovedDevices(meanwhile_);
-    unreadable(failure);
-    sessionLogger.error("The list of approved devices cannot be read: {}", failure.what());
+    // The changes made while it is read are made after it on the keyring's thread, on the list that it read.
+    stored_ = std::make_shared<ApprovedDevices>(*state_.approvedDevices);
+    const Base::Future<ApprovedDevices> read;
+    tasks_.post([this, read, first = std::move(first)] {
+        first();
+        services_.keyring.post([read, stored = stored_, storage = storedList()] {
+            try {
+                *stored = ApprovedDevices(storage);
+                read.resolve(*stored);
+            } catch (const std::exception&) {
+                // Left empty in memory, where the devices approved meanwhile are kept.
+                read.reject(std::current_exception());
+            }
+        });
+    });
+    tasks_.spawn([this, read, done = std::move(done)]() -> Base::Task<> {
+        bool isRead = false;
+        try {
+            state_.approvedDevices = co_await read.take();
+            isRead = true;
+        } catch (const std::exception& failure) {
+            unreadable(failure);
+            sessionLogger.error("The list of approved devices cannot be read: {}", failure.what());
+        }
+        if (!std::exchange(isChangedWhileRead_, false)) {
+            // As before any change: the first is made on the list in memory then.
+            stored_ = nullptr;
+        }
+        read_.resolve();
+        done(isRead);
+    });
+}
+
+Base::Task<> TrustListRepair::hasRead() const {
+    co_await read_.value();
 }
 
 template <typename Work>
 auto TrustListRepair::onKeyring(Work work) {
     using Result = std::invoke_result_t<Work&, ApprovedDevices&, std::set<std::string>&>;
+    if (!read_.isSettled()) {
+        isChangedWhileRead_ = true;
+    }
     if (!stored_) {
         // From now on only the keyring's thread touches it.
         stored_ = std::make_shared<ApprovedDevices>(*state_.approvedDevices);

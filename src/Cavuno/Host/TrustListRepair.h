@@ -26,8 +26,14 @@ public:
     /// The item in which the list is stored.
     [[nodiscard]] std::shared_ptr<WimbraKit::SecureStorage> storedList() const;
 
-    /// Puts a list in memory in place of the stored one, which `failure` says could not be read.
-    void cannotRead(const std::exception& failure);
+    /// Reads the stored list on the keyring's thread, after the calls that the main thread posts before it runs
+    /// again and after `first`, and takes it on the main thread, before any change made meanwhile. Until then the
+    /// list in memory is empty and kept in memory only. `done` hears whether it was read; if not, why is in
+    /// `unreadableTrustList`, and devices approved from then on are kept in memory.
+    void readAtStart(std::function<void()> first, std::function<void(bool isRead)> done);
+    /// Settles once `readAtStart` has taken the stored list or found it unreadable: until then nobody is known.
+    [[nodiscard]] Base::Task<> hasRead() const;
+    [[nodiscard]] bool isRead() const { return read_.isSettled(); }
 
     /// Makes the change on a copy of the list as stored, which stores it, and then takes that copy. Throws why not,
     /// having changed nothing. The change is made also if the caller stops waiting.
@@ -57,8 +63,11 @@ private:
     const HostServices& services_;
     HostState& state_;
     std::shared_ptr<WimbraKit::MemoryStorage> meanwhile_;
-    /// The list as the keyring's thread last stored it, made from the one in memory at the first change.
+    /// The list as the keyring's thread last stored it, made from the one in memory at the first change after the
+    /// stored list was read, or at the start when a change is made while it is read.
     std::shared_ptr<WimbraKit::ApprovedDevices> stored_;
+    Base::Future<> read_;
+    bool isChangedWhileRead_ = false;
     /// Those forgotten while the stored list could not be read, which it may hold still. Keyring's thread only.
     std::shared_ptr<std::set<std::string>> forgottenMeanwhile_ = std::make_shared<std::set<std::string>>();
     /// Those no longer trusted, though the stored list may still hold them.

@@ -27,9 +27,11 @@ ClientModel::ClientModel(ClientEnvironment environment, BindNode bindNode)
       browser_(environment_.discovery, environment_.executor, keeper_.list()),
       dialer_(environment_, browser_, keeper_.list(), std::move(bindNode),
               [this](const HostPin& pin, std::string ticket) { keeper_.renewTicket(pin, std::move(ticket)); }) {
-    if (!pairedHosts().hosts->empty()) {
-        startBrowsing();
-    }
+    keeper_.whenRead([this] {
+        if (!pairedHosts().hosts->empty()) {
+            startBrowsing();
+        }
+    });
 }
 
 // A window may hold the session longer, and a stopped one never calls back.
@@ -89,6 +91,12 @@ void ClientModel::pairDiscovered(const DiscoveredHost& host) {
 }
 
 void ClientModel::beginPairing(ClientSession::Options options, std::optional<std::string> secret) {
+    // The computer's key is checked against the paired computers as stored, not against a list still being read.
+    if (!pairedHosts().isRead()) {
+        auto putOff = std::make_shared<ClientSession::Options>(std::move(options));
+        keeper_.whenRead([this, putOff, secret] { beginPairing(std::move(*putOff), secret); });
+        return;
+    }
     try {
         options.pin.verifyStored(*pairedHosts().hosts);
     } catch (const HostPin::Violation& violation) {

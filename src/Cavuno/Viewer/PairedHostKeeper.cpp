@@ -37,19 +37,74 @@ PairedHostKeeper::PairedHostKeeper(const ClientEnvironment& environment,
     : environment_(environment),
       onUnsaved_(std::move(onUnsaved)),
       storage_(environment.secrets, std::string(PairedHostList::service), std::string(PairedHostList::account)),
-      list_(storage_),
+      list_(storage_, PairedHostList::Unread{}),
       wallpapers_(environment.folders),
       saving_(environment.executor) {
-    if (list_.isUnreadable()) {
-        onUnsaved_(Base::localized("Your paired computers couldn’t be read from the keyring, so they are left as they "
-                                   "are. Computers that you pair now are kept only until Cavuno quits."));
-    }
-    for (const PairedHost& host : *list_.hosts) {
-        loadThumbnail(host.id);
+    read();
+}
+
+void PairedHostKeeper::read() {
+    // A keyring that is starting can keep the call waiting for seconds, and the windows are not to wait with it.
+    const Base::Future<std::vector<PairedHost>> read;
+    environment_.keyring.post([read, storage = storage_]() mutable {
+        try {
+            read.resolve(PairedHostList::read(storage));
+        } catch (const std::exception&) {
+            read.reject(std::current_exception());
+        }
+    });
+    saving_.spawn([this, read]() -> Base::Task<> {
+        std::vector<PairedHost> hosts;
+        std::exception_ptr failure;
+        try {
+            hosts = co_await read.take();
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        list_.take([&] {
+            if (failure) {
+                std::rethrow_exception(failure);
+            }
+            return std::move(hosts);
+        });
+        if (list_.isUnreadable()) {
+            onUnsaved_(Base::localized("Your paired computers couldn’t be read from the keyring, so they are left as "
+                                       "they are. Computers that you pair now are kept only until Cavuno quits."));
+        }
+        for (const PairedHost& host : *list_.hosts) {
+            loadThumbnail(host.id);
+        }
+        const auto putOff = std::exchange(afterRead_, std::nullopt);
+        for (const std::function<void()>& work : *putOff) {
+            work();
+        }
+    });
+}
+
+void PairedHostKeeper::whenRead(std::function<void()> work) {
+    if (!isPutOff(work)) {
+        work();
     }
 }
 
+bool PairedHostKeeper::isPutOff(std::function<void()> work) {
+    if (!afterRead_) {
+        return false;
+    }
+    afterRead_->push_back(std::move(work));
+    return true;
+}
+
 void PairedHostKeeper::storePairedHost(const HostPin& pin, std::string name, std::string ticket) {
+    if (isPutOff([this, pin, name, ticket] {
+            try {
+                storePairedHost(pin, name, ticket);
+            } catch (const HostPin::Violation& violation) {
+                browserLog.error("Not pairing: {}", violation.errorDescription());
+            }
+        })) {
+        return;
+    }
     const PairedHost paired{
         .id = pin.hostID,
         .name = std::move(name),
@@ -62,6 +117,9 @@ void PairedHostKeeper::storePairedHost(const HostPin& pin, std::string name, std
 }
 
 void PairedHostKeeper::rename(const Base::UUID& id, std::string_view name) {
+    if (isPutOff([this, id, name = std::string(name)] { rename(id, name); })) {
+        return;
+    }
     const std::string alias(Base::trimmed(name));
     change(id, Author::user, [&](PairedHost& host) {
         host.alias = alias.empty() || alias == host.name ? std::nullopt : std::optional(alias);
@@ -69,10 +127,16 @@ void PairedHostKeeper::rename(const Base::UUID& id, std::string_view name) {
 }
 
 void PairedHostKeeper::setRemoteAccess(bool isOn, const Base::UUID& id) {
+    if (isPutOff([this, isOn, id] { setRemoteAccess(isOn, id); })) {
+        return;
+    }
     change(id, Author::user, [&](PairedHost& host) { host.remoteAccess = isOn; });
 }
 
 void PairedHostKeeper::unpair(Base::UUID id) {
+    if (isPutOff([this, id] { unpair(id); })) {
+        return;
+    }
     list_.hosts.update([&](std::vector<PairedHost>& hosts) {
         std::erase_if(hosts, [&](const PairedHost& host) { return host.id == id; });
     });
@@ -82,6 +146,9 @@ void PairedHostKeeper::unpair(Base::UUID id) {
 }
 
 void PairedHostKeeper::startAnew(std::function<void(const std::string& why)> failed) {
+    if (isPutOff([this, failed] { startAnew(failed); })) {
+        return;
+    }
     if (!list_.isUnreadable()) {
         onUnsaved_(std::nullopt);
         return;
@@ -132,6 +199,9 @@ void PairedHostKeeper::startAnew(std::function<void(const std::string& why)> fai
 }
 
 void PairedHostKeeper::applyHostUpdate(const HostUpdate& update, const Base::UUID& id) {
+    if (isPutOff([this, update, id] { applyHostUpdate(update, id); })) {
+        return;
+    }
     if (!list_.find(id)) {
         return;
     }
@@ -162,6 +232,9 @@ void PairedHostKeeper::applyHostUpdate(const HostUpdate& update, const Base::UUI
 }
 
 void PairedHostKeeper::renewTicket(const HostPin& pin, std::string ticket) {
+    if (isPutOff([this, pin, ticket] { renewTicket(pin, ticket); })) {
+        return;
+    }
     if (const auto stored = list_.find(pin.hostID); stored && stored->pin() == pin) {
         change(pin.hostID, Author::host, [&](PairedHost& host) { host.ticket = std::move(ticket); });
     }

@@ -10,7 +10,8 @@
 namespace Cavuno {
 
 /// Makes every change to the paired computers: in the list, in its keychain item and in the wallpaper cache.
-/// A change for a computer that is not listed does nothing. The viewer's model owns it; main thread only.
+/// A change for a computer that is not listed does nothing. The list is read on the keyring's thread, and a change made
+/// before it is read is made once it is, in the order made. The viewer's model owns it; main thread only.
 class PairedHostKeeper {
 public:
     /// `onUnsaved` gets a text for the user when a change that they made is in memory only, and nothing once the list
@@ -18,8 +19,11 @@ public:
     PairedHostKeeper(const ClientEnvironment& environment, std::function<void(std::optional<std::string>)> onUnsaved);
 
     [[nodiscard]] const PairedHostList& list() const { return list_; }
+    /// Does `work` now if the stored list has been read or found unreadable, and otherwise once it is, in order.
+    void whenRead(std::function<void()> work);
 
-    /// Throws `HostPin::Violation` when the computer is listed under another key.
+    /// Throws `HostPin::Violation` when the computer is listed under another key; if it waits for the list to be read,
+    /// that is only logged.
     void storePairedHost(const WimbraKit::HostPin& pin, std::string name, std::string ticket);
     void rename(const Base::UUID& id, std::string_view name);
     void setRemoteAccess(bool isOn, const Base::UUID& id);
@@ -37,6 +41,9 @@ public:
 private:
     enum class Author { user, host };
 
+    void read();
+    /// Whether `work` has to wait for the stored list to be read, and so was put off until then.
+    bool isPutOff(std::function<void()> work);
     void change(const Base::UUID& id, Author author, const std::function<void(WimbraKit::PairedHost&)>& edit);
     /// On the keyring's thread; what the user is told of it comes after, on the main thread.
     void savePairedHosts(Author author);
@@ -48,6 +55,8 @@ private:
     GlissarkNet::SecretKeyStore::Item storage_;
     PairedHostList list_;
     WallpaperCache wallpapers_;
+    /// Empty once the stored list has been read.
+    std::optional<std::vector<std::function<void()>>> afterRead_{std::in_place};
     Base::TaskScope saving_;
 };
 

@@ -10,14 +10,18 @@
 namespace Cavuno {
 
 PairedHostList::PairedHostList(WimbraKit::SecureStorage& storage) : storage_(storage) {
-    load();
+    take([&] { return read(storage); });
 }
 
-void PairedHostList::load() {
+std::vector<WimbraKit::PairedHost> PairedHostList::read(WimbraKit::SecureStorage& storage) {
+    const auto stored = storage.read();
+    return stored ? WimbraKit::decodePairedHosts(*stored) : std::vector<WimbraKit::PairedHost>{};
+}
+
+void PairedHostList::take(const std::function<std::vector<WimbraKit::PairedHost>()>& read) {
+    isRead_ = true;
     try {
-        if (const auto stored = storage_.read()) {
-            hosts = WimbraKit::decodePairedHosts(*stored);
-        }
+        hosts = read();
     } catch (const std::exception& failure) {
         // The error is not logged, since a parser's message quotes what it read.
         browserLog.error("The paired computers could not be read");

@@ -19,6 +19,14 @@ public:
 
     /// Storage that cannot be read gives an empty list.
     explicit PairedHostList(WimbraKit::SecureStorage& storage);
+    /// Empty until it is given what `read` gave.
+    struct Unread {};
+    PairedHostList(WimbraKit::SecureStorage& storage, Unread) : storage_(storage) {}
+
+    /// What `storage` holds, on any thread. Throws why it cannot be read.
+    [[nodiscard]] static std::vector<WimbraKit::PairedHost> read(WimbraKit::SecureStorage& storage);
+    /// Takes what `read` gives, or is unreadable for what it throws.
+    void take(const std::function<std::vector<WimbraKit::PairedHost>()>& read);
 
     Base::Observed<std::vector<WimbraKit::PairedHost>> hosts;
     /// The wallpaper of each host's main display; never stored here.
@@ -30,6 +38,8 @@ public:
     void save() { storage_.write(toSave()); }
     /// What a save writes, for one made on another thread. Throws as `save` does when the stored list was unreadable.
     [[nodiscard]] Base::Bytes toSave() const;
+    /// Whether the stored list has been read, or found unreadable.
+    [[nodiscard]] bool isRead() const { return isRead_; }
     /// Whether the stored list could not be read, and so is left as it is.
     [[nodiscard]] bool isUnreadable() const { return isUnreadable_; }
     /// Whether it could not be read for want of a keyring, which starting anew cannot help.
@@ -43,9 +53,8 @@ public:
     void storedAnew(std::vector<WimbraKit::PairedHost> stored);
 
 private:
-    void load();
-
     WimbraKit::SecureStorage& storage_;
+    bool isRead_ = false;
     bool isUnreadable_ = false;
     bool awaitsKeyring_ = false;
 };

@@ -11,38 +11,68 @@
 namespace Cavuno {
 namespace {
 
-// A keyring that names its default collection and never serves it has every call look again for a while, as for one
-// that is starting. Binding tries the keychain over and over meanwhile, and the windows must not wait each time.
-TEST(HostOnTheKeyring, BindingThatWaitsForTheKeyringLeavesTheMainThreadFree) {
+/// Counts the main thread's ticks of 20 ms from its making on; a main thread that waits with the keychain misses them.
+struct MainThreadTicks {
+    explicit MainThreadTicks(Base::EventLoop& loop)
+        : ticking(Base::spawn(loop, [this]() -> Base::Task<> {
+              for (;;) {
+                  co_await Base::sleepFor(20ms);
+                  ++count;
+              }
+          })) {}
+
+    int count = 0;
+    Base::TaskHandle ticking;
+};
+
+/// A host on a keyring that names its default collection and never serves it, which has every call look again for a
+/// while, as for one that is starting.
+class HostOnTheKeyring : public testing::Test {
+protected:
+    HostOnTheKeyring() { rig.keyringThread = &keyringThread; }
+
     const CapturedLog log;
     const TestBus bus;
-    bus.useInThisProcess();
-    const LateKeyring keyring(bus, "GetAll", 1h);
+    const bool isBusUsed = [this] {
+        bus.useInThisProcess();
+        return true;
+    }();
+    const LateKeyring keyring{bus, "GetAll", 1h};
     Platform::SecretServiceKeychain keychain;
     Base::EventLoop loop;
-    HostRig rig(loop);
+    HostRig rig{loop};
     // Stops before the rig goes, since a call that it still runs uses the rig's store.
-    Base::EventThread keyringThread("test.keyring");
-    rig.keyringThread = &keyringThread;
+    Base::EventThread keyringThread{"test.keyring"};
+};
+
+// Binding tries the keychain over and over meanwhile, and the windows must not wait each time.
+TEST_F(HostOnTheKeyring, BindingThatWaitsForTheKeyringLeavesTheMainThreadFree) {
     rig.start(keychain);
 
-    int ticks = 0;
-    const Base::TaskHandle ticking = Base::spawn(loop, [&]() -> Base::Task<> {
-        for (;;) {
-            co_await Base::sleepFor(20ms);
-            ++ticks;
-        }
-    });
+    const MainThreadTicks ticks(loop);
     ASSERT_TRUE(loop.runUntil([&] { return rig.model().lastError->has_value(); }, 30s));
     EXPECT_THAT(*rig.model().lastError, Optional(HasSubstr("/org/freedesktop/secrets/collection/login")));
     // The key is read, and then the lock looked at, each waiting about 2 s: some 200 ticks.
-    EXPECT_GE(ticks, 10) << "the main thread waited with the keychain";
+    EXPECT_GE(ticks.count, 10) << "the main thread waited with the keychain";
 }
 
-/// Holds every write while `isHolding` is set. Any thread may call it, as the keychain's own.
+// At the start the host reads its approved devices, which the keyring keeps waiting for some 2 s: the windows go on
+// meanwhile, and the list is told unreadable once the keyring gives up.
+TEST_F(HostOnTheKeyring, StartUpThatWaitsForTheKeyringLeavesTheMainThreadFree) {
+    const MainThreadTicks ticks(loop);
+    rig.start(keychain);
+
+    ASSERT_TRUE(loop.runUntil([&] { return rig.model().unreadableTrustList->has_value(); }, 30s));
+    EXPECT_GE(ticks.count, 10) << "the main thread waited with the keychain";
+    EXPECT_TRUE(rig.model().approvedDevices->devices().empty());
+}
+
+/// Holds every write while `isHolding` is set, and the reads of `heldRead`. Any thread may call it, as the keychain's
+/// own.
 struct HeldKeychain : FakeKeychain {
     std::optional<Base::Bytes> read(const ItemName& name) override {
-        const std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
+        released.wait(lock, [&] { return heldRead != name; });
         return FakeKeychain::read(name);
     }
     bool add(const ItemName& name, Base::ByteView secret) override {
@@ -67,16 +97,93 @@ struct HeldKeychain : FakeKeychain {
         const std::lock_guard lock(mutex);
         isHolding = true;
     }
+    void holdReads(ItemName name) {
+        const std::lock_guard lock(mutex);
+        heldRead = std::move(name);
+    }
     void release() {
         const std::lock_guard lock(mutex);
         isHolding = false;
+        heldRead = std::nullopt;
         released.notify_all();
     }
 
     std::mutex mutex;
     std::condition_variable released;
     bool isHolding = false;
+    std::optional<ItemName> heldRead;
 };
+
+/// The viewer's environment on `keychain`, called on `keyring`, with the fakes of `viewer` for the rest.
+ClientEnvironment onKeychain(ViewerRig& viewer, Base::EventLoop& loop, Base::Executor& keyring,
+                             Platform::Keychain& keychain, GlissarkNet::SecretKeyStore& secrets) {
+    const ClientEnvironment fakes = viewer.environment();
+    return {
+        .executor = loop,
+        .keyring = keyring,
+        .discovery = fakes.discovery,
+        .displays = fakes.displays,
+        .videoDecoding = fakes.videoDecoding,
+        .soundPlayback = fakes.soundPlayback,
+        .soundCodec = fakes.soundCodec,
+        .imageCodec = fakes.imageCodec,
+        .keychain = keychain,
+        .secrets = secrets,
+        .defaults = fakes.defaults,
+        .preferences = fakes.preferences,
+        .folders = fakes.folders,
+        .deviceName = "Laptop",
+    };
+}
+
+// The viewer reads its paired computers at the start, which the keyring keeps waiting as it does the host's list.
+TEST_F(HostOnTheKeyring, TheViewersStartThatWaitsForTheKeyringLeavesTheMainThreadFree) {
+    ManualExecutor unused;
+    ViewerRig viewer(unused);
+    GlissarkNet::SecretKeyStore secrets(keychain);
+    const ClientEnvironment environment = onKeychain(viewer, loop, keyringThread, keychain, secrets);
+    const MainThreadTicks ticks(loop);
+    const PairedHostKeeper keeper(environment, [](const std::optional<std::string>&) {});
+
+    ASSERT_TRUE(loop.runUntil([&] { return keeper.list().isRead(); }, 30s));
+    EXPECT_GE(ticks.count, 10) << "the main thread waited with the keychain";
+    EXPECT_TRUE(keeper.list().isUnreadable());
+}
+
+// A pairing and an unpairing made while the paired computers are read are made on the list read, in that order, and
+// stored with it, rather than be lost to the read or store the list without the computers that it holds.
+TEST(PairedComputersOnAHeldKeyring, ChangesMadeWhileTheyAreReadAreKeptWithThem) {
+    const CapturedLog log;
+    HeldKeychain keychain;
+    const HeldKeychain::ItemName listItem{std::string(PairedHostList::service), std::string(PairedHostList::account)};
+    const PairedHost studio{.id = Base::UUID::random(), .name = "Studio", .nodeID = std::string(64, 'a')};
+    const PairedHost attic{.id = Base::UUID::random(), .name = "Attic", .nodeID = std::string(64, 'b')};
+    keychain.items[listItem] = encodePairedHosts(std::vector{attic, studio});
+    Base::EventLoop loop;
+    ManualExecutor unused;
+    ViewerRig viewer(unused);
+    GlissarkNet::SecretKeyStore secrets(keychain);
+    Base::EventThread keyringThread("test.keyring");
+    const ClientEnvironment environment = onKeychain(viewer, loop, keyringThread, keychain, secrets);
+
+    keychain.holdReads(listItem);
+    PairedHostKeeper keeper(environment, [](const std::optional<std::string>&) {});
+    keeper.storePairedHost(HostPin{.nodeID = std::string(64, 'c'), .hostID = Base::UUID::random()}, "Office", "ticket");
+    keeper.unpair(attic.id);
+    EXPECT_TRUE(keeper.list().hosts->empty());
+    keychain.release();
+
+    const auto names = [](const std::vector<PairedHost>& hosts) {
+        std::vector<std::string> names;
+        std::ranges::transform(hosts, std::back_inserter(names), &PairedHost::name);
+        return names;
+    };
+    ASSERT_TRUE(loop.runUntil([&] { return keeper.list().hosts->size() == 2; }, 30s));
+    EXPECT_THAT(names(*keeper.list().hosts), testing::UnorderedElementsAre("Office", "Studio"));
+    keyringThread.stop();
+    EXPECT_THAT(names(decodePairedHosts(keychain.items.at(listItem))),
+                testing::UnorderedElementsAre("Office", "Studio"));
+}
 
 /// A host whose keychain can be held, with a keyring thread of its own that stops before the rig goes.
 class OnAHeldKeyring : public testing::Test {
@@ -84,7 +191,7 @@ protected:
     void SetUp() override {
         rig.keyringThread = &keyringThread;
         rig.start(keychain);
-        ASSERT_TRUE(loop.runUntil([&] { return rig.node != nullptr; }, 30s));
+        ASSERT_TRUE(loop.runUntil([&] { return rig.node && rig.model().trustListRepair().isRead(); }, 30s));
     }
 
     const CapturedLog log;
@@ -129,6 +236,43 @@ TEST_F(OnAHeldKeyring, APingWhilePairingIsSavedLeavesThePairingToFinish) {
     ASSERT_TRUE(loop.runUntil([&] { return rig.model().approvedDevices->contains(phone.nodeID()); }, 30s));
     EXPECT_FALSE(phone.isClosed());
     EXPECT_FALSE(phone.expect<Messages::Paired>().ticket.empty());
+    keyringThread.stop();
+}
+
+// The node is up while the keyring still keeps the list of approved devices waiting. A device of that list that comes
+// meanwhile is neither let in nor taken for a stranger, and a stranger's pairing request is not heard yet: both are
+// answered once the list is read.
+TEST(HostOnAHeldRead, ThoseWhoComeWhileTheListIsReadAreAnsweredOnceItIs) {
+    const CapturedLog log;
+    HeldKeychain keychain;
+    const HeldKeychain::ItemName listItem{std::string(Base::hostSubsystem), "approvedDevices.v2"};
+    const std::string phoneID = makeNodeID();
+    const auto stored = std::make_shared<MemoryStorage>();
+    ApprovedDevices(stored).approve({phoneID, "Phone"});
+    keychain.items[listItem] = stored->data.value();
+    Base::EventLoop loop;
+    HostRig rig(loop);
+    Base::EventThread keyringThread("test.keyring");
+    rig.keyringThread = &keyringThread;
+
+    keychain.holdReads(listItem);
+    rig.start(keychain);
+    ASSERT_TRUE(loop.runUntil([&] { return rig.node != nullptr; }, 30s));
+    ScriptedViewer& phone = rig.connect(phoneID);
+    phone.hello("Phone");
+    ScriptedViewer& stranger = rig.connect();
+    stranger.hello("Laptop");
+    std::ignore = loop.runUntil([] { return false; }, 200ms);
+    EXPECT_THAT(phone.history(), IsEmpty());
+    EXPECT_THAT(stranger.history(), IsEmpty());
+    EXPECT_FALSE(phone.isClosed());
+    EXPECT_FALSE(stranger.isClosed());
+    keychain.release();
+
+    EXPECT_FALSE(phone.expect<Messages::DisplayList>().displays.empty());
+    EXPECT_TRUE(rig.model().approvedDevices->contains(phoneID));
+    EXPECT_FALSE(stranger.requestPairing().empty());
+    EXPECT_TRUE(rig.model().pairPrompt->has_value());
     keyringThread.stop();
 }
 
@@ -183,38 +327,17 @@ TEST_P(TheKeyringsWait, LeavingTheMainThreadFree) {
     ManualExecutor unused;
     ViewerRig viewer(unused);
     GlissarkNet::SecretKeyStore secrets(keychain);
-    const ClientEnvironment fakes = viewer.environment();
-    const ClientEnvironment environment{
-        .executor = loop,
-        .keyring = keyringThread,
-        .discovery = fakes.discovery,
-        .displays = fakes.displays,
-        .videoDecoding = fakes.videoDecoding,
-        .soundPlayback = fakes.soundPlayback,
-        .soundCodec = fakes.soundCodec,
-        .imageCodec = fakes.imageCodec,
-        .keychain = keychain,
-        .secrets = secrets,
-        .defaults = fakes.defaults,
-        .preferences = fakes.preferences,
-        .folders = fakes.folders,
-        .deviceName = "Laptop",
-    };
+    const ClientEnvironment environment = onKeychain(viewer, loop, keyringThread, keychain, secrets);
     std::optional<std::string> unsaved;
     PairedHostKeeper keeper(environment, [&](std::optional<std::string> notice) { unsaved = std::move(notice); });
-    ASSERT_TRUE(loop.runUntil([&] { return rig.node != nullptr; }, 30s));
+    ASSERT_TRUE(loop.runUntil(
+        [&] { return rig.node && rig.model().trustListRepair().isRead() && keeper.list().isRead(); }, 30s));
     keychain.current = &late;
 
-    int ticks = 0;
-    const Base::TaskHandle ticking = Base::spawn(loop, [&]() -> Base::Task<> {
-        for (;;) {
-            co_await Base::sleepFor(20ms);
-            ++ticks;
-        }
-    });
+    const MainThreadTicks ticks(loop);
     GetParam().start(rig, keeper);
     ASSERT_TRUE(loop.runUntil([&] { return GetParam().isAnswered(rig, unsaved); }, 30s));
-    EXPECT_GE(ticks, 10) << "the main thread waited with the keychain";
+    EXPECT_GE(ticks.count, 10) << "the main thread waited with the keychain";
 }
 
 /// Each of the calls that answer only on failure sets it.

@@ -10,6 +10,8 @@ using Cavuno::PairedHostList;
 ClientModel& ViewerRig::model() {
     if (!model_) {
         model_ = std::make_unique<ClientModel>(environment(), bindNode());
+        // Its paired computers are read on the keyring's thread, which is the executor here.
+        executor.runUntilIdle();
     }
     return *model_;
 }

@@ -32,7 +32,7 @@ class ViewerRig {
 public:
     explicit ViewerRig(ManualExecutor& executor) : executor(executor) {}
 
-    /// Made on first use, from what the fakes hold by then.
+    /// Made on first use, from what the fakes hold by then, and with its paired computers read.
     [[nodiscard]] Cavuno::ClientModel& model();
     /// Drops the model, as quitting does, and lets the keychain's calls that it asked for be made.
     void quit() {

@@ -29,6 +29,7 @@ DesktopViewer::DesktopViewer(DesktopHost& host)
 void DesktopViewer::restart() {
     const Base::Hold visit = host_.viewerNetwork.enter();
     run_.emplace(*this);
+    host_.waitFor("the paired computers", [this] { return model().pairedHosts().isRead(); });
 }
 
 bool DesktopViewer::shows(std::uint32_t color) {

@@ -20,7 +20,7 @@ public:
     [[nodiscard]] Cavuno::ClientSession& session() { return *model().session(); }
     [[nodiscard]] const std::vector<WimbraKit::PairedHost>& paired() { return *model().pairedHosts().hosts; }
 
-    /// Quits, and starts afresh on what was stored.
+    /// Quits, and starts afresh on what was stored, once that is read.
     void restart();
 
     template <typename State>
