@@ -598,6 +598,16 @@ TEST_P(SoundServerTest, AConnectionToldNothingOfChangesOfTheDefaultTakesThemInOn
     EXPECT_EQ(connection.query().value_or(Platform::PulseState{}).defaultSink, "headset");
 }
 
+TEST_P(SoundServerTest, AConnectionDestroyedWhileBusyLeavesNothingToRunAfterIt) {
+    {
+        Platform::PulseConnection connection(main, hostServer.address(), [] {});
+        const std::lock_guard guard(connection);
+        connection.setBusy(true);
+    }
+    // A second after it became busy, its witness would have been made.
+    (void)main.runUntil([] { return false; }, 1500ms);
+}
+
 TEST_P(SoundServerTest, SoundMovesOffAnUnpluggedDeviceAndBackOntoIt) {
     const std::string plug = hostServer.addSink("headset");
     hostServer.control({"set-default-sink", "headset"});

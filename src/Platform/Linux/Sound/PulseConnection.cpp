@@ -372,7 +372,7 @@ void PulseConnection::witnessIfBusy() {
 
 void PulseConnection::connectWitness() {
     const std::lock_guard guard(*this);
-    witnessDue_.dismiss();
+    witnessDue_.release();
     release(witness_);
     hasHeard_ = false;
     witnessHasHeard_ = false;
@@ -402,7 +402,8 @@ void PulseConnection::connectWitness() {
 
 void PulseConnection::disconnect() {
     stopWatching();
-    witnessDue_.dismiss();
+    // Called as this is destroyed too: a witness due later would be made on what is gone.
+    witnessDue_.release();
     release(witness_);
     release(context_);
 }

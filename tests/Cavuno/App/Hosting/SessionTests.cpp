@@ -312,6 +312,15 @@ TEST(DesktopSession, TwoHundredConnectionsLeaveNothingBehind) {
     };
 
     connectAndDrop(20);
+    {
+        // A capture that has run for a second gives the sound server a second link, which stays: made among the 200,
+        // it would count as theirs.
+        const auto viewer = host.connect(device);
+        const std::uint32_t displayID = viewer->enter().at(0).id;
+        viewer->send(Messages::AudioRoute{AudioRoute::iPad});
+        viewer->watch(displayID);
+        std::ignore = host.loop.runUntil([] { return false; }, 1500ms);
+    }
     // Closed connections linger for two seconds, and would pad the baseline.
     std::ignore = host.loop.runUntil([] { return false; }, 2500ms);
     const Footprint before;
