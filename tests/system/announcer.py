@@ -3,7 +3,8 @@ asks after them as another computer that browses for them does.
 
     announcer.py churn SECONDS   a fresh service every 100 ms, each withdrawn as the next comes
     announcer.py crowd COUNT     so many at once, withdrawn together when the program is ended
-    announcer.py ask COUNT       asks after the services of the type that many times, 1.5 s apart, and takes no answer
+    announcer.py ask COUNT       asks after the services of the type that many times, 1.5 s apart, over IPv4 and IPv6,
+                                 and takes no answer
 """
 
 import os
@@ -16,6 +17,7 @@ import uuid
 
 TYPE = "_glissark._udp.local"
 GROUP = ("224.0.0.251", 5353)
+GROUP6 = ("ff02::fb", 5353)
 
 
 def name(text):
@@ -57,6 +59,15 @@ def open_sender():
     return sender
 
 
+def open_sender6():
+    sender = socket.socket(socket.AF_INET6, socket.SOCK_DGRAM)
+    sender.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    sender.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_MULTICAST_HOPS, 255)
+    sender.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_MULTICAST_IF, socket.if_nametoindex("eth0"))
+    sender.bind(("", 5353))
+    return sender
+
+
 def main():
     mode, amount = sys.argv[1], int(sys.argv[2])
     sender = open_sender()
@@ -64,8 +75,11 @@ def main():
     if mode == "ask":
         # No known answers: a network that heard none of them takes each question for one that nobody answered.
         question = struct.pack("!HHHHHH", 0, 0, 1, 0, 0, 0) + name(TYPE) + struct.pack("!HH", 12, 1)
+        # Over both: a network keeps what it heard over each apart, and forgets it only for questions heard there.
+        sender6 = open_sender6()
         for _ in range(amount):
             sender.sendto(question, GROUP)
+            sender6.sendto(question, (*GROUP6, 0, socket.if_nametoindex("eth0")))
             time.sleep(1.5)
         print("done", flush=True)
     elif mode == "churn":

@@ -165,15 +165,19 @@ class Sessions(SystemTest):
         host.lose_packets(100)
         silenced = time.monotonic()
         viewer.screen.find("Try Again", window=host.name, timeout=60)
+        # The record runs out while the browse still lists the host, and the viewer's network goes on asking after it,
+        # ever more seldom.
+        wait_for(lambda: not self.tiles(both, "local"), "the viewer's network to forget the host", RECORD_LIFE + 10)
         # The host's pointer would outlive the silence by an hour, and the browse go on listing it. But the neighbour's
         # questions go unanswered, and the viewer's network, which hears them, forgets the pointer too: its daemon no
-        # longer lists the host at all, and only a question after it brings the host back.
+        # longer lists the host at all, and only a question after it brings the host back. The lookups that followed
+        # the host end with it, yet their next question is still a minute or more away, and a lookup begun meanwhile
+        # waits for it rather than ask at once.
         listed = lambda: viewer.run("python3", "-c", LISTED).split()
         self.assertIn(host.name, listed())
         neighbour.start("python3", ANNOUNCER, "ask", 8).wait_for_output("done")
         wait_for(lambda: host.name not in listed(), "the viewer's network to list the host no more", 30)
         print(f"The viewer's network listed the host no more {time.monotonic() - silenced:.0f} s into the silence")
-        wait_for(lambda: not self.tiles(both, "local"), "the viewer's network to forget the host", RECORD_LIFE + 10)
         time.sleep(max(0, silenced + SILENCE - time.monotonic()))
         host.lose_packets(0)
         # Well before the host announces itself again, or the viewer's network asks after it of its own accord.
