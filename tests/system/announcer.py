@@ -1,7 +1,9 @@
 """Announces services of the hosts' type on a computer's link as a responder of its own would, and withdraws them, or
 asks after them as another computer that browses for them does.
 
-    announcer.py churn SECONDS   a fresh service every 100 ms, each withdrawn as the next comes
+    announcer.py churn SECONDS   a fresh service every 100 ms, each withdrawn with a goodbye as the next comes
+    announcer.py lapse SECONDS   the same, but each withdrawn service is merely answered no more, and never said to
+                                 leave: the network keeps it until its records run out
     announcer.py crowd COUNT     so many at once, withdrawn together when the program is ended
     announcer.py ask COUNT       asks after the services of the type that many times, 1.5 s apart, over IPv4 and IPv6,
                                  and takes no answer
@@ -12,6 +14,7 @@ import signal
 import socket
 import struct
 import sys
+import threading
 import time
 import uuid
 
@@ -28,9 +31,13 @@ def record(owner, kind, data, ttl, flush=False):
     return name(owner) + struct.pack("!HHIH", kind, 0x8001 if flush else 1, ttl, len(data)) + data
 
 
+def instance_name(number):
+    return f"passer-{os.getpid()}-{number}.{TYPE}"
+
+
 def records(number, ttl):
     """Those of one service: its pointer, where it listens and its TXT, with a node and an id of its own."""
-    instance = f"passer-{os.getpid()}-{number}.{TYPE}"
+    instance = instance_name(number)
     txt = [f"node={uuid.uuid4().hex}{uuid.uuid4().hex}", f"id={uuid.uuid4()}"]
     where = struct.pack("!HHH", 0, 0, 47000 + number % 1000) + name("passer.local")
     return [
@@ -55,6 +62,8 @@ def open_sender():
     sender.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_TTL, 255)
     interface = struct.pack("4s4si", bytes(4), bytes(4), socket.if_nametoindex("eth0"))
     sender.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_IF, interface)
+    # Also hears the questions on the link, for a service that answers them.
+    sender.setsockopt(socket.IPPROTO_IP, socket.IP_ADD_MEMBERSHIP, socket.inet_aton(GROUP[0]) + interface[4:])
     sender.bind(("", 5353))
     return sender
 
@@ -66,6 +75,61 @@ def open_sender6():
     sender.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_MULTICAST_IF, socket.if_nametoindex("eth0"))
     sender.bind(("", 5353))
     return sender
+
+
+def read_name(message, at):
+    """The name at `at`, followed through the pointers by which a message shortens names, and where it ends."""
+    labels, end = [], None
+    for _ in range(128):
+        length = message[at]
+        if length >= 0xC0:
+            end = end or at + 2
+            at = (length & 0x3F) << 8 | message[at + 1]
+        elif length:
+            labels.append(message[at + 1 : at + 1 + length].decode(errors="replace"))
+            at += 1 + length
+        else:
+            return ".".join(labels), end or at + 1
+    raise ValueError("a loop of pointers")
+
+
+def questions(message):
+    """The names asked after in a message that is a question."""
+    if len(message) < 12 or message[2] & 0x80:
+        return []
+    asked, at = [], 12
+    for _ in range(struct.unpack("!H", message[4:6])[0]):
+        owner, at = read_name(message, at)
+        asked.append(owner.lower())
+        at += 4
+    return asked
+
+
+class Answering:
+    """Answers the questions on the link after the service that is up, as its responder does, and after no other."""
+
+    def __init__(self, sender):
+        self._sender = sender
+        self._lock = threading.Lock()
+        self._instance, self._records = None, []
+        threading.Thread(target=self._answer, daemon=True).start()
+
+    def serve(self, instance=None, answers=()):
+        """From now on answers for `instance` alone, with `answers`; with nothing, for none."""
+        with self._lock:
+            self._instance, self._records = instance and instance.lower(), list(answers)
+
+    def _answer(self):
+        while True:
+            message, _ = self._sender.recvfrom(9000)
+            try:
+                asked = questions(message)
+            except (IndexError, ValueError):
+                continue
+            with self._lock:
+                answers = self._records if self._instance and {TYPE.lower(), self._instance} & set(asked) else []
+            if answers:
+                send(self._sender, answers)
 
 
 def main():
@@ -82,20 +146,23 @@ def main():
             sender6.sendto(question, (*GROUP6, 0, socket.if_nametoindex("eth0")))
             time.sleep(1.5)
         print("done", flush=True)
-    elif mode == "churn":
+    elif mode in ("churn", "lapse"):
+        answering = Answering(sender)
         previous = None
         end = time.monotonic() + amount
         number = 0
         while (now := time.monotonic()) < end:
             number += 1
             current = records(number, 120)
+            answering.serve(instance_name(number), current)
             send(sender, current)
-            if previous:
+            if previous and mode == "churn":
                 # A goodbye is the same record with no time to live.
                 send(sender, goodbye(previous))
             previous = current
             time.sleep(max(0, now + 0.1 - time.monotonic()))
-        if previous:
+        answering.serve()
+        if previous and mode == "churn":
             send(sender, goodbye(previous))
         print("done", flush=True)
     else:

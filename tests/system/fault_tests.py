@@ -108,19 +108,29 @@ class Faults(SystemTest):
                 before, at = main_thread_seconds(viewer), time.monotonic()
                 time.sleep(5)
                 busy = (main_thread_seconds(viewer) - before) / (time.monotonic() - at)
-                # One reading of the window, which among a thousand rows takes many seconds, tells both.
-                shown = viewer.screen.matching("*", window="Cavuno")
-                is_listed = any(fnmatch.fnmatchcase(e.name, tile) and e.role == "push button" for e in shown)
+                # One reading of the window, which among a thousand rows takes many seconds, tells both. A window
+                # that does not answer for half a minute shows the user nothing either.
+                try:
+                    shown = viewer.screen.matching("*", window="Cavuno")
+                except TimeoutError:
+                    shown = None
+                is_listed = any(fnmatch.fnmatchcase(e.name, tile) and e.role == "push button" for e in shown or [])
                 samples.append((round(time.monotonic() - start), busy, resident_megabytes(viewer), is_listed))
-                listed = sum(fnmatch.fnmatchcase(e.name, "Pair passer-*") for e in shown)
                 print(f"{what} {samples[-1][0]:4} s: main thread {busy:4.0%}, {samples[-1][2]:5.0f} MB, ", end="")
-                print(f"the paired host {'shown' if samples[-1][3] else 'missing'}, {listed} others listed")
+                if shown is None:
+                    print("the window unanswered")
+                else:
+                    listed = sum(fnmatch.fnmatchcase(e.name, "Pair passer-*") for e in shown)
+                    print(f"the paired host {'shown' if is_listed else 'missing'}, {listed} others listed")
             return samples
 
-        churn = passer.start("python3", ANNOUNCER, "churn", 120)
+        # Each service is withdrawn only by no longer being answered for, so that the viewer's network keeps listing it
+        # until its records run out, up to 120 s after it came: up to 1,200 at a time.
+        churn = passer.start("python3", ANNOUNCER, "lapse", 120)
         churn.wait_for_output("announcing")
         during = watch("churn", 120)
         churn.wait_for_output("done")
+        lapsing = watch("as they lapse", 130)
         after = watch("after the churn", 30)
 
         crowd = passer.start("python3", ANNOUNCER, "crowd", 1000)
@@ -129,7 +139,7 @@ class Faults(SystemTest):
         crowd.stop()
         gone = watch("after the 1,000", 30)
 
-        samples = during + after + among + gone
+        samples = during + lapsing + after + among + gone
         self.assertTrue(all(shown for *_, shown in samples), "the paired host listed throughout")
         # Once the network is quiet again, the viewer is idle within seconds.
         for quiet in (after, gone):

@@ -85,6 +85,32 @@ TEST_F(Styled, AFittedWindowGrowsWithItsTextUpToTheLineLimit) {
     EXPECT_NE(layoutFaults(window), Names{}) << "the gallery's check must be able to fail";
 }
 
+TEST_F(Styled, AStackWidensAndNarrowsAsSomethingDeepInsideItComesToFillTheWidthAndStops) {
+    // Each stack keeps whether it expands until something inside it changes.
+    Text* words = text("Studio");
+    Text* wide = fillWidth(text("Wide"));
+    setPresent(wide, false);
+    Stack* outer = column({}, {row({}, {column({}, {words, wide})})});
+    show({outer});
+    const int natural = outer->width();
+    ASSERT_LT(natural, 150);
+
+    fillWidth(words);
+    stage.settle();
+    EXPECT_EQ(outer->width(), 280);
+
+    words->setSizePolicy(QSizePolicy::Preferred, words->sizePolicy().verticalPolicy());
+    stage.settle();
+    EXPECT_EQ(outer->width(), natural);
+
+    setPresent(wide, true);
+    stage.settle();
+    EXPECT_EQ(outer->width(), 280);
+    setPresent(wide, false);
+    stage.settle();
+    EXPECT_EQ(outer->width(), natural);
+}
+
 TEST_F(Styled, ThePrimaryButtonShowsPressAndKeyboardFocusAndIgnoresItsCorners) {
     Button* pill = primaryButton("Go", record("go"), {.size = ControlSize::large});
     show({pill});

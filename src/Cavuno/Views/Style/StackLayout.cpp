@@ -67,6 +67,7 @@ QLayoutItem* StackLayout::itemAt(int index) const {
 QLayoutItem* StackLayout::takeAt(int index) {
     QLayoutItem* item = itemAt(index);
     std::erase(items_, item);
+    invalidate();
     return item;
 }
 
@@ -80,11 +81,14 @@ QSize StackLayout::minimumSize() const {
 }
 
 Qt::Orientations StackLayout::expandingDirections() const {
-    Qt::Orientations directions;
-    for (const Cell& cell : visibleCells()) {
-        directions |= cell.item->expandingDirections();
+    if (!expanding_) {
+        Qt::Orientations directions;
+        for (const Cell& cell : visibleCells()) {
+            directions |= cell.item->expandingDirections();
+        }
+        expanding_ = directions;
     }
-    return directions;
+    return *expanding_;
 }
 
 bool StackLayout::hasHeightForWidth() const {
@@ -111,6 +115,11 @@ void StackLayout::setGeometry(const QRect& rect) {
         cell.item->setGeometry({content.topLeft() + origin, QSize(cell.width, cell.height)});
         along += (isRow ? cell.width : cell.height) + spacing();
     }
+}
+
+void StackLayout::invalidate() {
+    expanding_.reset();
+    QLayout::invalidate();
 }
 
 std::vector<StackLayout::Cell> StackLayout::visibleCells() const {

@@ -2,6 +2,7 @@
 
 #include <QLayout>
 
+#include <optional>
 #include <vector>
 
 // The layout behind rows and columns. Main thread only.
@@ -39,6 +40,7 @@ public:
     [[nodiscard]] bool hasHeightForWidth() const override;
     [[nodiscard]] int heightForWidth(int width) const override;
     void setGeometry(const QRect& rect) override;
+    void invalidate() override;
 
 private:
     struct Cell {
@@ -59,6 +61,10 @@ private:
     Align align_;
     Align justify_;
     std::vector<QLayoutItem*> items_;
+    /// Kept until the layout is invalidated, as Qt's own layouts keep theirs: a change anywhere inside a child leads to
+    /// that. Each measure asks every child, whose widget asks its own layout in turn: uncached, a long list was walked
+    /// through whole many times over at each level above it, for every change of the list.
+    mutable std::optional<Qt::Orientations> expanding_;
 };
 
 } // namespace Cavuno::Style
