@@ -20,13 +20,10 @@ std::vector<AudioRechunker::Frame> AudioRechunker::append(const Platform::Planar
         return {};
     }
     noteCallback(endMicros);
-    const bool hasMovedAtOnce = followWallClock(static_cast<std::int64_t>(endMicros) - micros(length));
+    followWallClock(static_cast<std::int64_t>(endMicros) - micros(length));
 
     for (std::size_t channel = 0; channel < pending_.size(); ++channel) {
         pending_[channel].insert(pending_[channel].end(), chunk[channel].begin(), chunk[channel].end());
-    }
-    if (hasMovedAtOnce) {
-        dropWhatWasTimedAlready();
     }
     std::vector<Frame> frames;
     while (pending_.front().size() >= samplesPerFrame_) {
@@ -47,7 +44,6 @@ void AudioRechunker::reset() {
     anchorMicros_.reset();
     pendingOffset_ = 0;
     lastEndMicros_.reset();
-    lastFrameEndMicros_.reset();
 }
 
 std::int64_t AudioRechunker::micros(std::size_t samples) const {
@@ -61,41 +57,20 @@ void AudioRechunker::noteCallback(std::uint64_t endMicros) {
     lastEndMicros_ = endMicros;
 }
 
-bool AudioRechunker::followWallClock(std::int64_t chunkStartMicros) {
+void AudioRechunker::followWallClock(std::int64_t chunkStartMicros) {
     const std::int64_t impliedAnchor = chunkStartMicros - micros(pendingOffset_ + pending_.front().size());
     if (!anchorMicros_) {
         anchorMicros_ = impliedAnchor;
-        return false;
+        return;
     }
     const std::int64_t slip = impliedAnchor - *anchorMicros_;
     if (std::abs(slip) <= gapMicros) {
         *anchorMicros_ += slip / trackingDivisor;
         stats_.maxSlipMicros = std::max(stats_.maxSlipMicros, static_cast<std::uint64_t>(std::abs(slip)));
-        return false;
+    } else {
+        anchorMicros_ = impliedAnchor;
+        ++stats_.reanchors;
     }
-    anchorMicros_ = impliedAnchor;
-    ++stats_.reanchors;
-    return true;
-}
-
-void AudioRechunker::dropWhatWasTimedAlready() {
-    if (!lastFrameEndMicros_) {
-        return;
-    }
-    const std::int64_t early = *lastFrameEndMicros_ - (*anchorMicros_ + micros(pendingOffset_));
-    if (early <= 0) {
-        return;
-    }
-    std::size_t samples = static_cast<std::size_t>((early * sampleRate_ + 999'999) / 1'000'000);
-    while (*anchorMicros_ + micros(pendingOffset_ + samples) < *lastFrameEndMicros_) {
-        ++samples; // what the rounding of `micros` leaves short
-    }
-    samples = std::min(samples, pending_.front().size());
-    for (auto& channel : pending_) {
-        channel.erase(channel.begin(), channel.begin() + static_cast<std::ptrdiff_t>(samples));
-    }
-    pendingOffset_ += samples;
-    stats_.droppedSamples += static_cast<int>(samples);
 }
 
 AudioRechunker::Frame AudioRechunker::cutFrame() {
@@ -108,7 +83,6 @@ AudioRechunker::Frame AudioRechunker::cutFrame() {
         channel.erase(channel.begin(), end);
     }
     pendingOffset_ += samplesPerFrame_;
-    lastFrameEndMicros_ = *anchorMicros_ + micros(pendingOffset_);
     return frame;
 }
 

@@ -10,10 +10,7 @@
 namespace WimbraKit {
 
 /// Cuts captured sound, which comes in chunks of any length at uneven moments, into frames of one length, and times
-/// them on a steady sample clock that follows the wall clock slowly. No two frames' times overlap: where the clock
-/// moves back at once, as it does when more sound comes at once than time has passed, what it would time before the end
-/// of the last frame is dropped, as the viewer would drop frames that overlap. A plain value, owned by the audio
-/// encoder.
+/// them on a steady sample clock that follows the wall clock slowly. A plain value, owned by the audio encoder.
 class AudioRechunker {
 public:
     /// The largest slip against the wall clock that is corrected gradually; a larger one moves the clock at once.
@@ -33,8 +30,6 @@ public:
         int reanchors = 0;
         std::uint64_t maxCallbackGapMicros = 0;
         std::uint64_t maxSlipMicros = 0;
-        /// Sound that the clock moved back over, which would have had times already given to frames.
-        int droppedSamples = 0;
 
         bool operator==(const Stats&) const = default;
     };
@@ -54,9 +49,7 @@ public:
 private:
     [[nodiscard]] std::int64_t micros(std::size_t samples) const;
     void noteCallback(std::uint64_t endMicros);
-    /// Whether the clock moved at once.
-    bool followWallClock(std::int64_t chunkStartMicros);
-    void dropWhatWasTimedAlready();
+    void followWallClock(std::int64_t chunkStartMicros);
     Frame cutFrame();
 
     std::size_t samplesPerFrame_;
@@ -66,7 +59,6 @@ private:
     std::optional<std::int64_t> anchorMicros_; // the wall-clock time of sample 0
     std::size_t pendingOffset_ = 0;            // the number of the first pending sample
     std::optional<std::uint64_t> lastEndMicros_;
-    std::optional<std::int64_t> lastFrameEndMicros_; // where the time of the last frame cut ends
 };
 
 } // namespace WimbraKit

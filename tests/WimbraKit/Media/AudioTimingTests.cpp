@@ -47,10 +47,8 @@ TEST(AudioRechunker, FollowsASmallSlipSlowlyAndALargeOneAtOnce) {
         std::int64_t correction;
         AudioRechunker::Stats stats;
     } cases[] = {
-        {30'000, 234, {2, 0, 50'000, 30'000}},
-        {40'000, 312, {2, 0, 60'000, 40'000}},
-        {-300, -2, {2, 0, 19'700, 300}},
-        {50'000, 50'000, {2, 1, 70'000, 0}},
+        {30'000, 234, {2, 0, 50'000, 30'000}}, {40'000, 312, {2, 0, 60'000, 40'000}}, {-300, -2, {2, 0, 19'700, 300}},
+        {50'000, 50'000, {2, 1, 70'000, 0}},   {-50'000, -50'000, {2, 1, 0, 0}},
     };
     for (const auto& [slip, correction, stats] : cases) {
         SCOPED_TRACE(slip);
@@ -62,24 +60,6 @@ TEST(AudioRechunker, FollowsASmallSlipSlowlyAndALargeOneAtOnce) {
         EXPECT_EQ(rechunker.takeStats(), stats);
         EXPECT_EQ(rechunker.takeStats(), AudioRechunker::Stats{});
     }
-}
-
-// More sound at once than time has passed, as a server that held it back hands it over: the clock moves back at once,
-// and what it would time before the end of the frames already cut is dropped rather than sent with times that overlap
-// theirs, which the viewer would drop.
-TEST(AudioRechunker, SoundThatTheClockMovesBackOverIsDroppedAndNoFramesOverlap) {
-    AudioRechunker rechunker(2, 960, 48'000);
-    EXPECT_EQ(rechunker.append(ramp(0, 960), epoch).at(0).ptsMicros, epoch - 20'000);
-    // 70 ms of sound in the 20 ms that passed: the clock puts its first 50 ms before the end of the frame before.
-    const auto frames = rechunker.append(ramp(960, 3360), epoch + 20'000);
-    ASSERT_EQ(frames.size(), 1U);
-    EXPECT_EQ(frames.at(0), (AudioRechunker::Frame{ramp(960 + 2400, 960), epoch}));
-    EXPECT_EQ(rechunker.takeStats(), (AudioRechunker::Stats{2, 1, 20'000, 0, 2400}));
-    // Sound that lies wholly before the end of the last frame gives none.
-    EXPECT_TRUE(rechunker.append(ramp(0, 960), epoch - 50'000).empty());
-    const auto next = rechunker.append(ramp(0, 960), epoch + 60'000);
-    ASSERT_EQ(next.size(), 1U);
-    EXPECT_EQ(next.at(0).ptsMicros, epoch + 40'000);
 }
 
 TEST(DriftCompensator, SteersTheSmoothedDepthTowardHalfAFrameBelowTheTarget) {
