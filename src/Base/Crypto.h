@@ -19,8 +19,8 @@ using SHA256Digest = std::array<std::uint8_t, 32>;
 /// string that was made shorter too, and the string's own storage, which a short text that was moved out still fills.
 /// It touches no other copy. A secret is gone from memory only when every string and buffer that it passed through,
 /// down to a library's, has been wiped as well or never held it; so far that is shown for a clipboard text that is
-/// read and wiped, and for a concealed text that is offered and then cleared: the process's readable memory then
-/// holds no eight characters of either in a row, in UTF-8 or UTF-32.
+/// read and wiped, for one that arrives after its reader stopped waiting, and for a concealed text that is offered and
+/// then cleared: the process's readable memory then holds no eight characters of any in a row, in UTF-8 or UTF-32.
 void wipe(std::string& secret);
 void wipe(std::span<char> secret);
 

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/wait.h>
 
 #include <csignal>
@@ -163,6 +164,15 @@ protected:
         return *owners.back();
     }
 
+    /// Another program copies `secret`, which this process never holds on its way there.
+    void copySecretly(const Testing::DisguisedSecret& secret) {
+        const std::int64_t before = clipboard.changeCount();
+        owners.push_back(std::make_unique<Testing::Process>(display.command(
+            {"sh", "-c",
+             fmt::format("printf '{}' | xclip -quiet -selection clipboard -t UTF8_STRING", secret.printfFormat())})));
+        EXPECT_TRUE(Testing::eventually([&] { return clipboard.changeCount() != before; }));
+    }
+
     /// Copies as a password manager does.
     void copyConcealed(std::string text) {
         const std::int64_t before = clipboard.changeCount();
@@ -294,16 +304,45 @@ TEST_F(ClipboardOnX11, AShortTextIsReadWhereMovingItLeavesNoCopy) {
 // What a secret passes through on its way in, the X connection's buffers among them, keeps no copy once it is wiped.
 TEST_F(ClipboardOnX11, ASecretThatIsReadAndWipedLeavesNoCopy) {
     const Testing::DisguisedSecret secret("wkBTef6LhzOe");
-    const std::int64_t before = clipboard.changeCount();
-    Testing::Process owner(display.command(
-        {"sh", "-c",
-         fmt::format("printf '{}' | xclip -quiet -selection clipboard -t UTF8_STRING", secret.printfFormat())}));
-    ASSERT_TRUE(Testing::eventually([&] { return clipboard.changeCount() != before; }));
+    copySecretly(secret);
 
     std::optional<std::string> text = Testing::await(loop, clipboard.text(limit));
     ASSERT_TRUE(text && secret.matches(*text));
     Base::wipe(*text);
     EXPECT_EQ(Testing::placesHolding(secret, telling), std::vector<std::string>());
+}
+
+// A reader that stops waiting, as the look at a change does when its session ends, at any step of the read: whatever
+// arrives for it after that is given back wiped.
+TEST_F(ClipboardOnX11, ASecretThatArrivesForAReaderThatStoppedWaitingLeavesNoCopy) {
+    // Long enough that a block given back keeps some of it past what the allocator writes there.
+    const Testing::DisguisedSecret secret("u8jzPde0IgxLd6GncfBAepfJBd0Kh8oOOL8dKLzd");
+    copySecretly(secret);
+
+    // A loop of its own, run a step at a time: each step takes the read one answer further.
+    Base::EventLoop reader;
+    const auto hasWork = [&] {
+        pollfd ready{.fd = reader.descriptor(), .events = POLLIN, .revents = 0};
+        return ::poll(&ready, 1, 5'000) == 1;
+    };
+    bool hasFinished = false;
+    for (int steps = 0; !hasFinished; ++steps) {
+        Testing::Started reading(reader, clipboard.text(limit));
+        for (int step = 0; step < steps && !reading.isDone(); ++step) {
+            reader.runOnce(5s);
+        }
+        hasFinished = reading.isDone();
+        if (hasFinished) {
+            std::optional<std::string> text = reading.result();
+            ASSERT_TRUE(text && secret.matches(*text));
+            Base::wipe(*text);
+        } else {
+            ASSERT_TRUE(hasWork()) << "step " << steps; // The answer to the last request has come, and waits.
+            reading.cancel();
+            reader.drain();
+        }
+        EXPECT_EQ(Testing::placesHolding(secret, telling), std::vector<std::string>()) << "after step " << steps;
+    }
 }
 
 // A concealed text, such as a pairing link, is offered in forms of its own, and none outlasts the clearing.
@@ -323,6 +362,9 @@ TEST_F(ClipboardOnX11, AConcealedTextThatIsOfferedAndClearedLeavesNoCopy) {
     ASSERT_EQ(paste(), secret.disguised());
     clipboard.clear();
     ASSERT_TRUE(Testing::eventually([&] { return paste().empty(); }));
+    // The look at each change reads a concealed text, to know it again, and holds it while the read is on its way: that
+    // copy is wiped once the look is done, and how far it got while the loop ran above is a matter of timing.
+    Testing::await(loop, shared.caughtUp());
 
     EXPECT_EQ(Testing::placesHolding(secret, telling), std::vector<std::string>());
     EXPECT_EQ(Testing::placesHolding(scalars, 4 * telling), std::vector<std::string>());

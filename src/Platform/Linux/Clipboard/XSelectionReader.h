@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Crypto.h"
 #include "Base/Future.h"
 #include "Platform/Linux/X11/XConnection.h"
 
@@ -8,7 +9,14 @@ namespace Platform {
 /// Fetches a selection from its owner, at once or in increments, without ever waiting for it. Clipboard thread only.
 class XSelectionReader {
 public:
+    /// What came, which may be a secret: it is wiped wherever it ends, also in a result that nobody took, as when
+    /// the reader stopped waiting while the owner answered.
     struct Data {
+        Data() = default;
+        Data(Data&&) noexcept = default;
+        Data& operator=(Data&&) noexcept = default;
+        ~Data() { Base::wipe(bytes); }
+
         xcb_atom_t type = XCB_NONE;
         std::string bytes;
     };
