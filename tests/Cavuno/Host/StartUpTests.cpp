@@ -232,6 +232,25 @@ TEST_F(HostStartUp, AnObsoleteItemThatCannotBeDeletedDoesNotCostTheTrustList) {
     rig.start();
 }
 
+// Deleting the older list at the start is not worth a prompt for the keyring's password of its own: on a locked
+// keyring the item is left for a start on an unlocked one.
+TEST_F(HostStartUp, TheObsoleteItemIsDeletedOnlyWhileTheKeyringIsUnlocked) {
+    const Platform::Keychain::ItemName obsolete{"llc.hollbet.wimbra.host", "approvedDevices"};
+    const std::string device = rig.approve();
+    rig.keychain.items[obsolete] = Base::toBytes("[]");
+    int prompts = 0;
+    rig.keychain.unlockPrompt = [&] { ++prompts; };
+
+    rig.start();
+    EXPECT_EQ(prompts, 0);
+    EXPECT_TRUE(rig.keychain.items.contains(obsolete));
+    EXPECT_TRUE(model().approvedDevices->contains(device));
+
+    rig.keychain.unlockPrompt = nullptr;
+    rig.start();
+    EXPECT_FALSE(rig.keychain.items.contains(obsolete));
+}
+
 TEST_F(HostStartUp, AFailedBindingIsShownToBothRolesAndTriedAgainUntilItWorks) {
     rig.bindFailure = "no sockets";
     EXPECT_EQ(*model().lastError, "Remote access: no sockets");
