@@ -24,7 +24,11 @@ void removeObsoleteTrustLists(const HostServices& services) {
     // Nobody waits for it, and the windows are not to wait with a keyring that is slow to answer.
     services.keyring.post([&secrets = services.secrets] {
         try {
-            KeychainItem(secrets, std::string(Base::hostSubsystem), "approvedDevices").remove();
+            KeychainItem obsolete(secrets, std::string(Base::hostSubsystem), "approvedDevices");
+            // Not worth a prompt for the keyring's password of its own: a start on an unlocked keyring removes it.
+            if (!obsolete.isLocked()) {
+                obsolete.remove();
+            }
         } catch (const std::exception& failure) {
             sessionLogger.error("Removing the obsolete list of approved devices failed: {}", failure.what());
         }

@@ -77,6 +77,10 @@ void TrustListRepair::readAtStart(std::function<void()> first, std::function<voi
         }
         read_.resolve();
         done(isRead);
+        // The keyring has given the node's key meanwhile, so it answers, and the failure may have been a passing one.
+        if (std::exchange(isKeyringAnsweredWhileRead_, false) && !isRead) {
+            keyringAnswered();
+        }
     });
 }
 
@@ -149,20 +153,32 @@ void TrustListRepair::forget(const std::string& nodeID, Failed failed) {
 }
 
 void TrustListRepair::readAgain(Failed failed) {
+    readAgain(std::move(failed), true);
+}
+
+void TrustListRepair::readAgain(Failed failed, bool asksToUnlock) {
     if (!*state_.unreadableTrustList) {
         return;
     }
-    const auto read = onKeyring(
-        [storage = storedList(), meanwhile = meanwhile_](ApprovedDevices& stored, std::set<std::string>& forgotten) {
-            // An earlier call may have read it.
-            if (stored.storage() == meanwhile) {
-                stored = readWith(storage, stored, forgotten);
+    const auto read = onKeyring([storage = storedList(), meanwhile = meanwhile_,
+                                 asksToUnlock](ApprovedDevices& stored, std::set<std::string>& forgotten) {
+        // An earlier call may have read it.
+        if (stored.storage() == meanwhile) {
+            if (!asksToUnlock && storage->isLocked()) {
+                return std::optional<ApprovedDevices>();
             }
-            return stored;
-        });
+            stored = readWith(storage, stored, forgotten);
+        }
+        return std::optional(stored);
+    });
     tasks_.spawn([this, read, failed = std::move(failed)]() -> Base::Task<> {
         try {
-            state_.approvedDevices = withoutForgotten(co_await read.take());
+            const std::optional<ApprovedDevices> list = co_await read.take();
+            if (!list) {
+                sessionLogger.notice("The keyring is locked, so the list of approved devices is not read again");
+                co_return;
+            }
+            state_.approvedDevices = withoutForgotten(*list);
             if (*state_.unreadableTrustList) {
                 sessionLogger.notice("The list of approved devices is read again");
             }
@@ -177,9 +193,15 @@ void TrustListRepair::readAgain(Failed failed) {
 }
 
 void TrustListRepair::keyringAnswered() {
-    readAgain([](const std::string& why) {
-        sessionLogger.error("The list of approved devices still cannot be read: {}", why);
-    });
+    if (!isRead()) {
+        isKeyringAnsweredWhileRead_ = true;
+        return;
+    }
+    readAgain(
+        [](const std::string& why) {
+            sessionLogger.error("The list of approved devices still cannot be read: {}", why);
+        },
+        false);
 }
 
 void TrustListRepair::startAnew(Failed failed) {

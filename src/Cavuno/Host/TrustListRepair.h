@@ -44,7 +44,9 @@ public:
     /// Reads the stored list again, and approves there the devices approved meanwhile.
     void readAgain(Failed failed);
     /// The keyring has just given the node's key, so a list that it held back, while locked or not running, can be
-    /// read now. Does what `readAgain` does, and leaves the reason in `unreadableTrustList` if that fails.
+    /// read now. Does what `readAgain` does, and leaves the reason in `unreadableTrustList` if that fails. While the
+    /// list is read at the start, it waits for that read, and reads the list once more only if that read fails. It
+    /// never asks to unlock the keyring: that is for the user's own `readAgain`.
     void keyringAnswered();
     /// Keeps the stored list aside in the keyring, and starts it anew with the devices approved meanwhile; or merely
     /// reads it again if it can be read now. On failure nothing that was stored has changed.
@@ -57,6 +59,7 @@ private:
     auto onKeyring(Work work);
     /// The list less the devices forgotten since it was stored.
     [[nodiscard]] WimbraKit::ApprovedDevices withoutForgotten(const WimbraKit::ApprovedDevices& devices) const;
+    void readAgain(Failed failed, bool asksToUnlock);
     void unreadable(const std::exception& failure);
     void readable();
 
@@ -68,6 +71,7 @@ private:
     std::shared_ptr<WimbraKit::ApprovedDevices> stored_;
     Base::Future<> read_;
     bool isChangedWhileRead_ = false;
+    bool isKeyringAnsweredWhileRead_ = false;
     /// Those forgotten while the stored list could not be read, which it may hold still. Keyring's thread only.
     std::shared_ptr<std::set<std::string>> forgottenMeanwhile_ = std::make_shared<std::set<std::string>>();
     /// Those no longer trusted, though the stored list may still hold them.

@@ -2,7 +2,10 @@
 #include "HostTest.h"
 #include "Platform/Linux/Secrets/SecretServiceKeychain.h"
 #include "support/App/ViewerRig.h"
+#include "support/Await.h"
+#include "support/FakeNetworkInterfaces.h"
 #include "support/LateKeyring.h"
+#include "support/NetworkNamespace.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -273,6 +276,54 @@ TEST(HostOnAHeldRead, ThoseWhoComeWhileTheListIsReadAreAnsweredOnceItIs) {
     EXPECT_TRUE(rig.model().approvedDevices->contains(phoneID));
     EXPECT_FALSE(stranger.requestPairing().empty());
     EXPECT_TRUE(rig.model().pairPrompt->has_value());
+    keyringThread.stop();
+}
+
+// The same on a real node, with a read that lasts longer than a peer has to log in. A device of the list that dials
+// meanwhile waits for its turn, and is let in once the list is read, rather than turned away at the deadline as a
+// stranger that never logged in; a dialler that gave up meanwhile does not stand in its way. It waits out the
+// deadline, some 11 s.
+TEST(HostOnAHeldRead, APairedDeviceThatDialsWhileTheListIsReadIsLetInHoweverLongTheReadLasts) {
+    using GlissarkNet::GlissarkNode;
+    const CapturedLog log;
+    const NetworkNamespace computer;
+    const Base::Hold visit = computer.enter();
+    FakeNetworkInterfaces interfaces;
+    interfaces.addLAN({127, 0, 0, 1}, {255, 0, 0, 0});
+    Base::EventLoop loop;
+    const auto bindNode = [&] {
+        return GlissarkNode::bind(loop, interfaces, std::nullopt, GlissarkNet::GlissarkNetwork::homeOnly());
+    };
+    const std::shared_ptr<GlissarkNode> phone = bindNode();
+    const std::shared_ptr<GlissarkNode> quitter = bindNode();
+    HeldKeychain keychain;
+    const HeldKeychain::ItemName listItem{std::string(Base::hostSubsystem), "approvedDevices.v2"};
+    const auto stored = std::make_shared<MemoryStorage>();
+    ApprovedDevices(stored).approve({phone->nodeID(), "Phone"});
+    keychain.items[listItem] = stored->data.value();
+    HostRig rig(loop);
+    rig.realNodeInterfaces = &interfaces;
+    Base::EventThread keyringThread("test.keyring");
+    rig.keyringThread = &keyringThread;
+
+    keychain.holdReads(listItem);
+    rig.start(keychain);
+    ASSERT_TRUE(loop.runUntil([&] { return rig.realNode != nullptr; }, 30s));
+    const auto dial = [&](GlissarkNode& from) {
+        return from.connect(GlissarkNode::ticketForNodeID(rig.realNode->nodeID()),
+                            {fmt::format("127.0.0.1:{}", *rig.realNode->lanPort())}, false, [](std::int64_t) {});
+    };
+    Started gaveUp(loop, dial(*quitter));
+    std::ignore = loop.runUntil([] { return false; }, 500ms);
+    gaveUp.cancel();
+    Started dialled(loop, dial(*phone));
+    std::ignore = loop.runUntil([] { return false; }, GlissarkNode::authenticationDeadline + 1s);
+    keychain.release();
+
+    ASSERT_TRUE(loop.runUntil([&] { return dialled.isDone(); }, 30s));
+    ScriptedViewer viewer(loop, dialled.result(), phone->nodeID());
+    EXPECT_THAT(viewer.enter("Phone"), Not(IsEmpty()));
+    EXPECT_FALSE(viewer.isClosed());
     keyringThread.stop();
 }
 

@@ -232,6 +232,67 @@ TEST_F(HostStartUp, AnObsoleteItemThatCannotBeDeletedDoesNotCostTheTrustList) {
     rig.start();
 }
 
+// Deleting the older list at the start is not worth a prompt for the keyring's password of its own: on a locked
+// keyring the item is left for a start on an unlocked one.
+TEST_F(HostStartUp, TheObsoleteItemIsDeletedOnlyWhileTheKeyringIsUnlocked) {
+    const Platform::Keychain::ItemName obsolete{"llc.hollbet.wimbra.host", "approvedDevices"};
+    const std::string device = rig.approve();
+    rig.keychain.items[obsolete] = Base::toBytes("[]");
+    int prompts = 0;
+    rig.keychain.unlockPrompt = [&] { ++prompts; };
+
+    rig.start();
+    EXPECT_EQ(prompts, 0);
+    EXPECT_TRUE(rig.keychain.items.contains(obsolete));
+    EXPECT_TRUE(model().approvedDevices->contains(device));
+
+    rig.keychain.unlockPrompt = nullptr;
+    rig.start();
+    EXPECT_FALSE(rig.keychain.items.contains(obsolete));
+}
+
+/// Fails the first reads of the list, and counts them all.
+struct ListFailingAtFirst : FakeKeychain {
+    std::optional<Base::Bytes> read(const ItemName& name) override {
+        if (name == trustList && ++listReads <= failures) {
+            throw refusal;
+        }
+        return FakeKeychain::read(name);
+    }
+    int failures = 0;
+    int listReads = 0;
+};
+
+// The keyring gave the node's key and then failed to give the list, as one that is starting may. Having shown that it
+// answers, it is asked for the list once more by itself, and only once: a list that fails again is left to the user's
+// Read It Again, and so is one that is locked, since reading it would ask for the keyring's password.
+TEST_F(HostStartUp, AListThatFailsToBeReadAfterTheKeyIsReadIsReadOnceMore) {
+    struct Case {
+        int failures;
+        bool isLocked;
+        int reads;
+    };
+    const std::string tablet = rig.approve("Tablet");
+    for (const Case& test : {Case{1, false, 2}, Case{1000, false, 2}, Case{1, true, 1}}) {
+        SCOPED_TRACE(testing::Message() << test.failures << " failures, locked: " << test.isLocked);
+        ListFailingAtFirst keychain;
+        keychain.items = rig.keychain.items;
+        keychain.failures = test.failures;
+        int prompts = 0;
+        if (test.isLocked) {
+            keychain.unlockPrompt = [&] { ++prompts; };
+        }
+        rig.start(keychain);
+        executor.advance(1min);
+        EXPECT_EQ(keychain.listReads, test.reads);
+        const bool isRead = test.reads > test.failures;
+        EXPECT_EQ(model().approvedDevices->contains(tablet), isRead);
+        EXPECT_EQ(model().unreadableTrustList->has_value(), !isRead);
+        EXPECT_EQ(prompts, 0);
+        rig.start();
+    }
+}
+
 TEST_F(HostStartUp, AFailedBindingIsShownToBothRolesAndTriedAgainUntilItWorks) {
     rig.bindFailure = "no sockets";
     EXPECT_EQ(*model().lastError, "Remote access: no sockets");

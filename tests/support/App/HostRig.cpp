@@ -98,6 +98,10 @@ std::shared_ptr<GlissarkNet::Node> HostRig::bindNode(const Base::Bytes& secretKe
     if (bindFailure) {
         throw std::runtime_error(*bindFailure);
     }
+    if (realNodeInterfaces) {
+        realNode = GlissarkNet::GlissarkNode::bind(driver_.executor(), *realNodeInterfaces, secretKey, network);
+        return realNode;
+    }
     node = std::make_shared<FakeNode>(network);
     node->id = Quon::SecretKey::fromBytes(secretKey).nodeId().text();
     return node;

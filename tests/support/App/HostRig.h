@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Cavuno/Host/HostModel.h"
+#include "GlissarkNet/GlissarkNode.h"
 #include "GlissarkNet/SecretKeyStore.h"
 #include "Platform/DiagnosticSource.h"
 #include "Platform/Linux/Files/FileUserDefaults.h"
@@ -104,6 +105,10 @@ public:
     std::vector<Platform::DiagnosticPayload> diagnosticPayloads;
     /// That of the running host.
     std::shared_ptr<FakeNode> node;
+    /// When set, from the next start on, the host binds a real node on these interfaces, in the network namespace of
+    /// the thread that runs the executor, and `realNode` is the running host's in place of `node`.
+    const Platform::NetworkInterfaces* realNodeInterfaces = nullptr;
+    std::shared_ptr<GlissarkNet::GlissarkNode> realNode;
 
     // What the model has asked of its shell.
     std::vector<WimbraKit::HostPermission> openedSettings;
