@@ -75,6 +75,7 @@ void TrustListRepair::readAtStart(std::function<void()> first, std::function<voi
             // As before any change: the first is made on the list in memory then.
             stored_ = nullptr;
         }
+        isRead_ = true;
         read_.resolve();
         done(isRead);
         // The keyring has given the node's key meanwhile, so it answers, and the failure may have been a passing one.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/Future.h"
+#include "Base/Observed.h"
 #include "Base/TaskScope.h"
 #include "Cavuno/Host/HostServices.h"
 #include "Cavuno/Host/HostState.h"
@@ -33,7 +34,8 @@ public:
     void readAtStart(std::function<void()> first, std::function<void(bool isRead)> done);
     /// Settles once `readAtStart` has taken the stored list or found it unreadable: until then nobody is known.
     [[nodiscard]] Base::Task<> hasRead() const;
-    [[nodiscard]] bool isRead() const { return read_.isSettled(); }
+    /// Observed: until then an empty list tells nothing.
+    [[nodiscard]] bool isRead() const { return isRead_.get(); }
 
     /// Makes the change on a copy of the list as stored, which stores it, and then takes that copy. Throws why not,
     /// having changed nothing. The change is made also if the caller stops waiting.
@@ -70,6 +72,7 @@ private:
     /// stored list was read, or at the start when a change is made while it is read.
     std::shared_ptr<WimbraKit::ApprovedDevices> stored_;
     Base::Future<> read_;
+    Base::Observed<bool> isRead_ = false;
     bool isChangedWhileRead_ = false;
     bool isKeyringAnsweredWhileRead_ = false;
     /// Those forgotten while the stored list could not be read, which it may hold still. Keyring's thread only.

@@ -38,8 +38,8 @@ public:
     void save() { storage_.write(toSave()); }
     /// What a save writes, for one made on another thread. Throws as `save` does when the stored list was unreadable.
     [[nodiscard]] Base::Bytes toSave() const;
-    /// Whether the stored list has been read, or found unreadable.
-    [[nodiscard]] bool isRead() const { return isRead_; }
+    /// Whether the stored list has been read, or found unreadable. Observed: until then an empty list tells nothing.
+    [[nodiscard]] bool isRead() const { return isRead_.get(); }
     /// Whether the stored list could not be read, and so is left as it is.
     [[nodiscard]] bool isUnreadable() const { return isUnreadable_; }
     /// Whether it could not be read for want of a keyring, which starting anew cannot help.
@@ -54,7 +54,7 @@ public:
 
 private:
     WimbraKit::SecureStorage& storage_;
-    bool isRead_ = false;
+    Base::Observed<bool> isRead_ = false;
     bool isUnreadable_ = false;
     bool awaitsKeyring_ = false;
 };

@@ -142,6 +142,20 @@ TEST_F(ComputerListTest, UnpairingAsksFirstAndEndsTheSession) {
     EXPECT_TRUE(rig.system.storedPaired().empty());
 }
 
+// A keyring that keeps the list back, as one that waits to be unlocked does: until it gives the list, the window does
+// not say that no computer is paired.
+TEST_F(ComputerListTest, SaysThatNoComputerIsPairedOnlyOnceTheListIsRead) {
+    ManualExecutor keyring;
+    ConnectTabRig slow(executor, stage, &keyring);
+    slow.open();
+    stage.settle();
+    EXPECT_FALSE(findElement(slow.window, "None yet."));
+
+    keyring.runUntilIdle();
+    stage.settle();
+    EXPECT_TRUE(findElement(slow.window, "None yet."));
+}
+
 TEST_F(ComputerListTest, UnpairsByKeyboardAndSaysWhenThatWasNotSaved) {
     openWithStudio();
     rig.system.keychain.writeFailure = Platform::KeychainError(Platform::KeychainError::Kind::locked, "locked");

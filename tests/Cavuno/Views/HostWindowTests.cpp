@@ -264,6 +264,24 @@ TEST_F(HostWindows, TheUnreadableTrustListOffersOnlyRepairsThatCanHelp) {
     }
 }
 
+// A keyring that keeps the list back, as one that waits to be unlocked does: until it gives the list, the panel does
+// not say that no device is trusted.
+TEST_F(HostWindows, SaysThatNoDeviceIsTrustedOnlyOnceTheListIsRead) {
+    Testing::ManualExecutor keyring;
+    Testing::ShellRig host{executor};
+    host.keyringThread = &keyring;
+    HostPanel panel(host.context(), std::nullopt);
+    stage.show(panel);
+    EXPECT_TRUE(findElement(panel, "Can Control This Computer"));
+    EXPECT_FALSE(findElement(panel, "None yet."));
+
+    for (int turn = 0; turn < 4; ++turn) { // The key, then the list that its answer asks for.
+        keyring.runUntilIdle();
+        stage.settle();
+    }
+    EXPECT_TRUE(findElement(panel, "None yet."));
+}
+
 TEST_F(HostWindows, AFailedLoginItemSpringsBackAndSaysWhy) {
     rig.loginItem.failures = 1;
     HostSettingsView window(rig.context());

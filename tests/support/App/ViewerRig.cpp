@@ -19,7 +19,7 @@ ClientModel& ViewerRig::model() {
 Cavuno::ClientEnvironment ViewerRig::environment() {
     return {
         .executor = executor,
-        .keyring = executor,
+        .keyring = keyring ? *keyring : executor,
         .discovery = discovery,
         .displays = displays,
         .videoDecoding = videoDecoding,

@@ -30,7 +30,9 @@ namespace Testing {
 ///     host.compareCodes();                  // the code is shown
 class ViewerRig {
 public:
-    explicit ViewerRig(ManualExecutor& executor) : executor(executor) {}
+    /// The keychain is called on `keyring`, or on `executor` itself.
+    explicit ViewerRig(ManualExecutor& executor, Base::Executor* keyring = nullptr)
+        : executor(executor), keyring(keyring) {}
 
     /// Made on first use, from what the fakes hold by then, and with its paired computers read.
     [[nodiscard]] Cavuno::ClientModel& model();
@@ -70,6 +72,7 @@ public:
     Platform::QtImageCodec imageCodec;
     Cavuno::InputPreferences preferences{defaults};
 
+    Base::Executor* keyring;
     std::shared_ptr<FakeNode> node = std::make_shared<FakeNode>();
     /// While it is set, binding the node fails with it.
     std::exception_ptr bindFailure;

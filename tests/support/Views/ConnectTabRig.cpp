@@ -6,9 +6,9 @@ namespace Testing {
 
 using namespace Cavuno;
 
-ConnectTabRig::ConnectTabRig(ManualExecutor& executor, ViewStage& stage)
+ConnectTabRig::ConnectTabRig(ManualExecutor& executor, ViewStage& stage, Base::Executor* keyring)
     : stage(stage),
-      system(executor),
+      system(executor, keyring),
       viewer({.deviceID = deviceID,
               .nodeID = [this] { return isNodeBound ? std::optional(system.node->nodeID()) : std::nullopt; },
               .node = system.bindNode()},

@@ -15,7 +15,8 @@ constexpr std::string_view trickyName = "<b>x</b> & %1 {}";
 /// The viewer's windows over the real model on fakes. Store the paired hosts in `system`, then call `open`.
 class ConnectTabRig {
 public:
-    ConnectTabRig(ManualExecutor& executor, ViewStage& stage);
+    /// The keychain is called on `keyring`, or on `executor` itself.
+    ConnectTabRig(ManualExecutor& executor, ViewStage& stage, Base::Executor* keyring = nullptr);
 
     /// Shows the computer list in `window`.
     void open(QSize size = {720, 560});

@@ -52,12 +52,12 @@ QWidget* wallpaperNotice(HostModel& model) {
                        column({.spacing = sectionSpacing}, {notice, divider()}));
 }
 
-QWidget* devicesSection(HostModel& model, const std::vector<WimbraKit::ApprovedDevice>& devices) {
+QWidget* devicesSection(HostModel& model, const std::optional<std::vector<WimbraKit::ApprovedDevice>>& devices) {
     Stack* section = column({}, {
                                     sectionTitle(localized("Can Control This Mac")),
-                                    devices.empty() ? secondaryText(localized("None yet.")) : nullptr,
+                                    devices && devices->empty() ? secondaryText(localized("None yet.")) : nullptr,
                                 });
-    for (const WimbraKit::ApprovedDevice& device : devices) {
+    for (const WimbraKit::ApprovedDevice& device : devices.value_or(std::vector<WimbraKit::ApprovedDevice>())) {
         section->add(deviceRow(model, device));
     }
     return section;
@@ -92,7 +92,7 @@ QWidget* content(const ShellContext& context, const Surface& surface) {
                    following([&model] { return model.permissions().missing(); },
                              [&context](const auto& missing) { return permissionsSection(context, missing); }),
                    wallpaperNotice(model),
-                   following([&model] { return model.approvedDevices->devices(); },
+                   following([&model] { return knownDevices(model); },
                              [&model](const auto& devices) { return devicesSection(model, devices); }),
                    trustListNotice(model),
                    sharedDisplayLine(model),

@@ -135,6 +135,13 @@ QWidget* controllerRow(HostModel& model) {
     return following([&model] { return model.control().arbiter().active(); }, build);
 }
 
+std::optional<std::vector<ApprovedDevice>> knownDevices(HostModel& model) {
+    if (!model.trustListRepair().isRead()) {
+        return std::nullopt;
+    }
+    return model.approvedDevices->devices();
+}
+
 QWidget* deviceRow(HostModel& model, const ApprovedDevice& device) {
     const auto isConnected = [&model, nodeID = device.nodeID] { return model.clientNodeID.get() == nodeID; };
     const auto disconnect = [&model, device] { model.disconnect(device.nodeID); };

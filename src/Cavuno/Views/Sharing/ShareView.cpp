@@ -57,12 +57,15 @@ QWidget* sharingCard(const ShellContext& context) {
                   });
 }
 
-QWidget* deviceList(HostModel& model, const std::vector<ApprovedDevice>& devices) {
-    if (devices.empty()) {
+QWidget* deviceList(HostModel& model, const std::optional<std::vector<ApprovedDevice>>& devices) {
+    if (!devices) {
+        return nullptr;
+    }
+    if (devices->empty()) {
         return secondaryText(localized("None yet."));
     }
     Stack* list = column({.spacing = 0, .surface = tile(16)});
-    for (const ApprovedDevice& device : devices) {
+    for (const ApprovedDevice& device : *devices) {
         list->add(
             {list->isEmpty() ? nullptr : padded({56, 0, 0, 0}, divider()), padded({12, 10}, deviceRow(model, device))});
     }
@@ -76,7 +79,7 @@ QWidget* shareView(const ShellContext& context) {
     Stack* devices = column({.spacing = 12},
                             {
                                 heading(text(localized("Can Control This Mac"), {.font = Fonts::title3.semibold()})),
-                                following([&model] { return model.approvedDevices->devices(); },
+                                following([&model] { return knownDevices(model); },
                                           [&model](const auto& approved) { return deviceList(model, approved); }),
                                 trustListNotice(model),
                             });
