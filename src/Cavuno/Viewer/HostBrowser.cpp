@@ -66,9 +66,13 @@ Base::Task<std::optional<DiscoveredHost>> HostBrowser::askAfterLost(WimbraKit::H
     if (auto listed = find(pin)) {
         co_return listed;
     }
-    const auto waiting = awaited_.emplace(awaited_.end(), pin, Answer());
+    const auto waiting = awaited_->emplace(awaited_->end(), pin, Answer());
     const Answer answer = waiting->second;
-    const Base::Hold cleanup([this, waiting] { awaited_.erase(waiting); });
+    const Base::Hold cleanup([awaited = std::weak_ptr(awaited_), waiting] {
+        if (const auto stillAwaited = awaited.lock()) {
+            stillAwaited->erase(waiting);
+        }
+    });
     const Base::Hold timeout = executor_.postAfter(limit, [answer] { answer.resolve(std::nullopt); });
     askAfter(pin);
     co_return co_await answer.value();
@@ -152,7 +156,7 @@ void HostBrowser::list(const std::vector<Platform::DiscoveredService>& services)
         }
     }
     hosts_ = std::move(hosts);
-    for (const auto& [pin, answer] : awaited_) {
+    for (const auto& [pin, answer] : *awaited_) {
         if (listed.contains(pin)) {
             answer.resolve(find(pin));
         }

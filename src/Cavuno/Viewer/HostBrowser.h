@@ -73,8 +73,10 @@ private:
     /// host.
     std::vector<DiscoveredHost> lost_;
     LostHostQuestions questions_;
-    /// The dials that wait for a lost host to be listed again.
-    std::list<std::pair<WimbraKit::HostPin, Answer>> awaited_;
+    using Awaited = std::list<std::pair<WimbraKit::HostPin, Answer>>;
+    /// The dials that wait for a lost host to be listed again. Shared with them, for a dial may end only after the
+    /// browse, as when the viewer quits.
+    std::shared_ptr<Awaited> awaited_ = std::make_shared<Awaited>();
     Base::Observed<bool> isSearching_;
     Base::Observed<std::optional<Platform::DiscoveryFailure>> failure_;
     Base::Hold search_;

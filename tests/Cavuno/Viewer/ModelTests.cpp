@@ -185,6 +185,19 @@ TEST_F(Dialing, ALostHostIsOnThisNetworkOnlyOnceTheBrowseListsItAgainWithItsPin)
     }
 }
 
+// Quitting while a dial waits for the browse to list a lost host again: the dial ends after the browse has gone.
+TEST_F(Dialing, QuittingWhileADialWaitsForALostHostToBeListedAgainTouchesNothingThatIsGone) {
+    rig.storePaired({host.record()});
+    rig.advertise({host.service()});
+    rig.advertise({});
+    model().connect(paired().at(0));
+    executor.runUntilIdle();
+    ASSERT_TRUE(rig.node->dials.empty()) << "the dial should wait for the browse";
+    rig.quit();
+    executor.advance(2s);
+    EXPECT_TRUE(rig.node->dials.empty());
+}
+
 // Any computer on the network may announce a service with the host's pin and its own address, under a name that is
 // listed first. The host is dialled at every address that carries its pin, and its ticket takes only the one at which
 // the connection found it.
