@@ -89,6 +89,7 @@ Base::Task<> HostPresence::serve(Accept accept) {
 
     // Whoever comes before the stored list is read waits for it, rather than be taken for a stranger: in the endpoint's
     // queue, since an attempt taken has only so long to log in, and a keyring may keep the list for longer than that.
+    // How long a dial waits there is for the dialler to say.
     co_await host_.trustList.hasRead();
     const auto connections = node->connections();
     while (auto channel = co_await connections.next()) {

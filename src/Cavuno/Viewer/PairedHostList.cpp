@@ -19,7 +19,6 @@ std::vector<WimbraKit::PairedHost> PairedHostList::read(WimbraKit::SecureStorage
 }
 
 void PairedHostList::take(const std::function<std::vector<WimbraKit::PairedHost>()>& read) {
-    isRead_ = true;
     try {
         hosts = read();
     } catch (const std::exception& failure) {
@@ -28,6 +27,7 @@ void PairedHostList::take(const std::function<std::vector<WimbraKit::PairedHost>
         isUnreadable_ = true;
         awaitsKeyring_ = GlissarkNet::SecretKeyStore::StoreError::isKeyringMissing(failure);
     }
+    isRead_ = true;
 }
 
 std::optional<WimbraKit::PairedHost> PairedHostList::find(const Base::UUID& id) const {
@@ -60,7 +60,7 @@ void PairedHostList::storedAnew(std::vector<WimbraKit::PairedHost> stored) {
 }
 
 Base::Bytes PairedHostList::toSave() const {
-    if (isUnreadable_) {
+    if (isUnreadable_.get()) {
         throw std::runtime_error(Base::localized("The list in the keyring couldn’t be read, so it was left as it is."));
     }
     return WimbraKit::encodePairedHosts(*hosts);

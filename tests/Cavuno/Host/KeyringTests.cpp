@@ -257,6 +257,7 @@ TEST(HostOnAHeldRead, ThoseWhoComeWhileTheListIsReadAreAnsweredOnceItIs) {
     HostRig rig(loop);
     Base::EventThread keyringThread("test.keyring");
     rig.keyringThread = &keyringThread;
+    const Base::Hold letGo([&keychain] { keychain.release(); }); // A test that ends early leaves no read held.
 
     keychain.holdReads(listItem);
     rig.start(keychain);
@@ -281,9 +282,9 @@ TEST(HostOnAHeldRead, ThoseWhoComeWhileTheListIsReadAreAnsweredOnceItIs) {
 
 // The same on a real node, with a read that lasts longer than a peer has to log in. A device of the list that dials
 // meanwhile waits for its turn, and is let in once the list is read, rather than turned away at the deadline as a
-// stranger that never logged in; a dialler that gave up meanwhile does not stand in its way. It waits out the
-// deadline, some 11 s.
-TEST(HostOnAHeldRead, APairedDeviceThatDialsWhileTheListIsReadIsLetInHoweverLongTheReadLasts) {
+// stranger that never logged in; a dialler that gave up meanwhile does not stand in its way. How long a dial waits is
+// the dialler's to say (15 s for ours). It waits out the deadline, some 11 s.
+TEST(HostOnAHeldRead, APairedDeviceThatDialsWhileTheListIsReadIsLetInThoughTheReadOutlastsTheLogin) {
     using GlissarkNet::GlissarkNode;
     const CapturedLog log;
     const NetworkNamespace computer;
@@ -305,6 +306,7 @@ TEST(HostOnAHeldRead, APairedDeviceThatDialsWhileTheListIsReadIsLetInHoweverLong
     rig.realNodeInterfaces = &interfaces;
     Base::EventThread keyringThread("test.keyring");
     rig.keyringThread = &keyringThread;
+    const Base::Hold letGo([&keychain] { keychain.release(); }); // A test that ends early leaves no read held.
 
     keychain.holdReads(listItem);
     rig.start(keychain);

@@ -185,7 +185,8 @@ TEST_F(Dialing, ALostHostIsOnThisNetworkOnlyOnceTheBrowseListsItAgainWithItsPin)
     }
 }
 
-// Quitting while a dial waits for the browse to list a lost host again: the dial ends after the browse has gone.
+// Quitting while a dial waits for the browse to list a lost host again: the dial ends after the browse has gone, and
+// touches nothing of it then, as the build with the address sanitizer sees.
 TEST_F(Dialing, QuittingWhileADialWaitsForALostHostToBeListedAgainTouchesNothingThatIsGone) {
     rig.storePaired({host.record()});
     rig.advertise({host.service()});
