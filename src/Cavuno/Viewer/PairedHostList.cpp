@@ -60,7 +60,7 @@ void PairedHostList::storedAnew(std::vector<WimbraKit::PairedHost> stored) {
 }
 
 Base::Bytes PairedHostList::toSave() const {
-    if (isUnreadable_.get()) {
+    if (isUnreadable_) {
         throw std::runtime_error(Base::localized("The list in the keyring couldn’t be read, so it was left as it is."));
     }
     return WimbraKit::encodePairedHosts(*hosts);

@@ -40,8 +40,8 @@ public:
     [[nodiscard]] Base::Bytes toSave() const;
     /// Whether the stored list has been read, or found unreadable. Observed: until then an empty list tells nothing.
     [[nodiscard]] bool isRead() const { return isRead_.get(); }
-    /// Whether the stored list could not be read, and so is left as it is. Observed, as `isRead` is.
-    [[nodiscard]] bool isUnreadable() const { return isUnreadable_.get(); }
+    /// Whether the stored list could not be read, and so is left as it is.
+    [[nodiscard]] bool isUnreadable() const { return isUnreadable_; }
     /// Whether it could not be read for want of a keyring, which starting anew cannot help.
     [[nodiscard]] bool awaitsKeyring() const { return awaitsKeyring_; }
     /// What starting anew stores, on any thread: the hosts of the stored list, with those paired meanwhile added; or,
@@ -55,7 +55,7 @@ public:
 private:
     WimbraKit::SecureStorage& storage_;
     Base::Observed<bool> isRead_ = false;
-    Base::Observed<bool> isUnreadable_ = false;
+    bool isUnreadable_ = false;
     bool awaitsKeyring_ = false;
 };
 

@@ -166,8 +166,7 @@ TEST_F(ComputerListTest, UnpairsByKeyboardAndSaysWhenThatWasNotSaved) {
     EXPECT_TRUE(findElement(rig.window, *rig.model().saveError.get()));
 }
 
-// Without a keyring, or a message bus to reach one by, there is nowhere to store a new list. Nor does a list that
-// cannot be read say that there are none.
+// Without a keyring, or a message bus to reach one by, there is nowhere to store a new list.
 TEST_F(ComputerListTest, AnUnreadableListOffersToStartAnewOnlyWhereAKeyringIsReached) {
     using Kind = Platform::KeychainError::Kind;
     const std::pair<const char*, std::optional<Kind>> cases[] = {
@@ -181,7 +180,6 @@ TEST_F(ComputerListTest, AnUnreadableListOffersToStartAnewOnlyWhereAKeyringIsRea
         viewer.open();
         EXPECT_TRUE(findElement(viewer.window, "Your paired computers couldn’t be read*")) << named;
         EXPECT_EQ(findElement(viewer.window, "Start a New List…") != nullptr, !missing) << named;
-        EXPECT_FALSE(findElement(viewer.window, "None yet.")) << named;
     }
 }
 

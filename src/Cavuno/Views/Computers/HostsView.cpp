@@ -56,10 +56,10 @@ QWidget* saveErrorLine(ClientModel& model, const std::optional<std::string>& err
     return padded({gridMargin, 0, gridMargin, 12}, line);
 }
 
-QWidget* emptyList(bool isListKnown) {
+QWidget* emptyList(bool isListRead) {
     Symbol* glyph = Style::symbol("desktopcomputer", {.size = 36, .color = Colors::tertiary});
     return fillWidth(column({.spacing = 10, .padding = 32, .align = Align::center, .surface = tile(20)},
-                            {glyph, isListKnown ? secondaryText(localized("None yet.")) : nullptr}));
+                            {glyph, isListRead ? secondaryText(localized("None yet.")) : nullptr}));
 }
 
 /// `tiles` in equal columns.
@@ -143,9 +143,7 @@ void HostsView::resizeEvent(QResizeEvent*) {
 }
 
 HostsView::Arrangement HostsView::arrangement() const {
-    const PairedHostList& stored = model_.pairedHosts();
-    Arrangement result{
-        .form = HostLayout::grid, .columns = 1, .isListKnown = stored.isRead() && !stored.isUnreadable()};
+    Arrangement result{.form = HostLayout::grid, .columns = 1, .isListRead = model_.pairedHosts().isRead()};
     const auto status = [this](const PairedHost& host) { return model_.status(host); };
     for (const PairedHost& host : ordered(model_.pairedHosts().hosts.get(), status)) {
         result.hostIDs.push_back(host.id);
@@ -196,7 +194,7 @@ QWidget* HostsView::makeList(const Arrangement& arrangement) {
     QWidget* nearby = nearby_;
 
     if (arrangement.form == HostLayout::grid) {
-        QWidget* paired = items.empty() ? emptyList(arrangement.isListKnown)
+        QWidget* paired = items.empty() ? emptyList(arrangement.isListRead)
                                         : grid(items, static_cast<std::size_t>(arrangement.columns));
         return column({.spacing = 32, .padding = {gridMargin, 0, gridMargin, 32}}, {paired, nearby});
     }

@@ -37,8 +37,8 @@ private:
         std::vector<Base::UUID> hostIDs;
         WimbraKit::HostLayout form;
         int columns;
-        /// Whether the stored list is read, and could be: until then an empty one does not mean that there are none.
-        bool isListKnown;
+        /// Until the stored list is read, an empty one does not mean that there are none.
+        bool isListRead;
 
         bool operator==(const Arrangement&) const = default;
     };

@@ -139,12 +139,7 @@ std::optional<std::vector<ApprovedDevice>> knownDevices(HostModel& model) {
     if (!model.trustListRepair().isRead()) {
         return std::nullopt;
     }
-    std::vector<ApprovedDevice> devices = model.approvedDevices->devices();
-    // Those approved since the start are known even then.
-    if (devices.empty() && model.unreadableTrustList->has_value()) {
-        return std::nullopt;
-    }
-    return devices;
+    return model.approvedDevices->devices();
 }
 
 QWidget* deviceRow(HostModel& model, const ApprovedDevice& device) {

@@ -29,8 +29,7 @@ QWidget* missingPermissions(HostModel& model, const std::vector<WimbraKit::HostP
 /// The device in control, with the button that sends it away.
 QWidget* controllerRow(HostModel& model);
 
-/// The trusted devices; nothing where an empty list would not mean that there are none: until the stored list is read,
-/// and while it cannot be.
+/// The trusted devices; nothing until the stored list is read, when an empty one does not mean that there are none.
 std::optional<std::vector<WimbraKit::ApprovedDevice>> knownDevices(HostModel& model);
 
 /// A trusted device with its state, and the ways to disconnect and to forget it.
