@@ -68,6 +68,9 @@ TEST(HeldBackSound, OfWhatComesAllAtOnceOnlyTheNewestGoesOn) {
     std::vector<int> twice = range(6, 32);
     std::ranges::copy(range(36, 62), std::back_inserter(twice));
     EXPECT_EQ(tooLate(Arrivals().atPace(5).atOnce(30, 300ms).atOnce(30, 300ms)), twice);
+    // Where the thread that takes it is kept from running for longer than a chunk plays, part way through: the rest is
+    // still held back, and comes 15 ms later.
+    EXPECT_EQ(tooLate(Arrivals().atPace(20).atOnce(10, 500ms).atOnce(40, 15ms).atPace(20)), range(21, 69));
 }
 
 TEST(HeldBackSound, SoundThatKeepsPaceIsAllHandedOn) {

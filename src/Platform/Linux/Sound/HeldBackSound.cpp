@@ -18,12 +18,15 @@ bool HeldBackSound::isTooLate(Base::Duration length, Base::Uptime arrival) {
     if (wait > longestWait) {
         // Held back, or the first of what comes after a pause: only what follows tells which.
         isCatchingUp_ = true;
+        waitEnded_ = arrival;
+        cameSinceWait_ = Base::Duration();
         return false;
     }
     // What was held back comes faster than it plays, even while the thread that takes it is kept busy by other
-    // streams' backlogs; new sound after a pause comes at its own pace, and plays from now on. A chunk of that which
-    // comes early is taken for held back.
-    if (!isCatchingUp_ || wait >= length) {
+    // streams' backlogs, or kept from running now and then; new sound after a pause comes at its own pace, and plays
+    // from now on. A chunk of that which comes early is taken for held back.
+    cameSinceWait_ += length;
+    if (!isCatchingUp_ || arrival - waitEnded_ >= cameSinceWait_) {
         isCatchingUp_ = false;
         end_ = arrival;
         return false;

@@ -30,6 +30,10 @@ private:
     /// When the last chunk came, or was dealt with.
     Base::Uptime lastArrival_;
     bool isCatchingUp_ = false;
+    /// When the first chunk after the last long wait came, and how long what came after it plays: held-back sound
+    /// comes faster than it plays, on the whole, though a chunk of it may come late.
+    Base::Uptime waitEnded_;
+    Base::Duration cameSinceWait_{};
 };
 
 } // namespace Platform
